@@ -1,0 +1,86 @@
+# Test plumbing shared by both kinds of build.
+#
+# Windows test programs run under Wine through tools/wine-run.sh, CMake's
+# cross-compiling emulator, so one ctest drives native and Windows tests alike.
+# All Windows tests require the "wine" fixture, which prepares the build tree's
+# throw-away prefix (and an Xvfb display) first and stops both at the end.
+
+include(GoogleTest)
+
+if(QUILLOR_WINDOWS)
+    set(QUILLOR_WINE_STATE "${CMAKE_BINARY_DIR}/wine")
+    set(QUILLOR_WINE_RUN bash "${CMAKE_SOURCE_DIR}/tools/wine-run.sh" --state "${QUILLOR_WINE_STATE}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${QUILLOR_WINE_RUN})
+
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    if(NOT TARGET GTest::gtest_main)
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+        add_library(GTest::gmock ALIAS gmock)
+    endif()
+
+    add_test(NAME ${QUILLOR_TEST_PREFIX}wine.start COMMAND ${QUILLOR_WINE_RUN} --start)
+    set_tests_properties(${QUILLOR_TEST_PREFIX}wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
+    add_test(NAME ${QUILLOR_TEST_PREFIX}wine.stop COMMAND ${QUILLOR_WINE_RUN} --stop)
+    set_tests_properties(${QUILLOR_TEST_PREFIX}wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS windows)
+    set(QUILLOR_TEST_LABEL windows)
+else()
+    find_package(GTest REQUIRED)
+    set(QUILLOR_TEST_LABEL native)
+endif()
+
+# The path under which a test program sees a host file: Wine maps the Linux
+# root to drive Z:.
+function(quillor_host_path out path)
+    if(QUILLOR_WINDOWS)
+        set(${out} "Z:${path}" PARENT_SCOPE)
+    else()
+        set(${out} "${path}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Fonts from Debian's packages that tests may use (tools/setup-debian.sh installs them).
+quillor_host_path(QUILLOR_SYSTEM_FONT_DIR "/usr/share/fonts")
+# Fonts that the tests build themselves (tests/fixtures).
+set(QUILLOR_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures")
+quillor_host_path(QUILLOR_FIXTURE_DIR_SEEN "${QUILLOR_FIXTURE_DIR}")
+
+# quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s])
+# A GoogleTest program whose cases ctest lists one by one, each with the build
+# kind's prefix and label; Windows cases require the wine fixture.
+function(quillor_add_gtest name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        QUILLOR_SYSTEM_FONT_DIR="${QUILLOR_SYSTEM_FONT_DIR}"
+        QUILLOR_FIXTURE_DIR="${QUILLOR_FIXTURE_DIR_SEEN}")
+    set(props TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLOR_TEST_LABEL})
+    if(QUILLOR_WINDOWS)
+        list(APPEND props FIXTURES_REQUIRED wine)
+    endif()
+    gtest_discover_tests(${name}
+        TEST_PREFIX "${QUILLOR_TEST_PREFIX}"
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 300
+        PROPERTIES ${props})
+endfunction()
+
+# quillor_add_test(NAME COMMAND cmd... [TIMEOUT s]): a plain test command
+# (a script or a non-GoogleTest program), labelled and fixtured like the others.
+function(quillor_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_test(NAME ${QUILLOR_TEST_PREFIX}${name} COMMAND ${ARG_COMMAND})
+    set_tests_properties(${QUILLOR_TEST_PREFIX}${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLOR_TEST_LABEL})
+    if(QUILLOR_WINDOWS)
+        set_tests_properties(${QUILLOR_TEST_PREFIX}${name} PROPERTIES FIXTURES_REQUIRED wine)
+    endif()
+endfunction()

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up this machine (Debian 12), builds every configuration and runs all
+# tests in one ctest run: native, native under ASan/UBSan, the fuzz targets'
+# short runs, and the Windows tests under Wine.
+#
+#   tools/test.sh            everything
+#   tools/test.sh --no-setup skip the package check (it needs root or sudo)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+if [ "${1:-}" != "--no-setup" ]; then
+    bash tools/setup-debian.sh
+fi
+
+presets=(windows native native-asan fuzz)
+jobs=$(nproc)
+for preset in "${presets[@]}"; do
+    echo "== configure and build: $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
+
+# One ctest run over all build trees, so that its summary covers every test.
+{
+    echo "# Made by tools/test.sh: runs the tests of every build tree."
+    for preset in "${presets[@]}"; do
+        echo "subdirs(\"$root/build/$preset\")"
+    done
+} >build/CTestTestfile.cmake
+
+stop_wine() { bash "$root/tools/wine-run.sh" --state "$root/build/windows/wine" --stop || true; }
+trap stop_wine EXIT
+
+cd build
+ctest --output-on-failure -j "$jobs" --timeout 600

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine for the build and the tests.
+#
+#   wine-run.sh --state DIR [--timeout SECONDS] PROGRAM.exe [ARGS...]
+#   wine-run.sh --state DIR --start     prepare the prefix and the display
+#   wine-run.sh --state DIR --stop      stop the prefix's wineserver and the display
+#
+# DIR holds one throw-away 32-bit prefix (DIR/prefix) and, when DISPLAY is not
+# set, the number of the Xvfb display started for it. Wine's own crash handling
+# is switched off in the prefix, so a crashing program ends with an error code
+# instead of waiting in a debugger window. Every wait here is time-bound.
+set -euo pipefail
+
+state=
+timeout_s=${QUILLOR_WINE_TIMEOUT:-300}
+action=run
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --state)   state=$2; shift 2 ;;
+        --timeout) timeout_s=$2; shift 2 ;;
+        --start)   action=start; shift ;;
+        --stop)    action=stop; shift ;;
+        --)        shift; break ;;
+        *)         break ;;
+    esac
+done
+[ -n "$state" ] || { echo "wine-run: --state DIR is required" >&2; exit 2; }
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+export WINEPREFIX="$state/prefix"
+export WINEARCH=win32
+export WINEDEBUG=${QUILLOR_WINEDEBUG:--all}
+# Keeps wineboot from offering to install Mono and Gecko.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+display_alive() {
+    local n=$1 pid
+    [ -f "$state/xvfb.pid" ] || return 1
+    pid=$(cat "$state/xvfb.pid")
+    kill -0 "$pid" 2>/dev/null && [ -S "/tmp/.X11-unix/X$n" ]
+}
+
+start_display() {
+    if [ -f "$state/display" ] && display_alive "$(cat "$state/display")"; then
+        return 0
+    fi
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+        n=$((n + 1))
+        [ "$n" -lt 400 ] || { echo "wine-run: no free X display number" >&2; return 1; }
+    done
+    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 9>&- &
+    echo $! >"$state/xvfb.pid"
+    local i
+    for i in $(seq 1 100); do
+        [ -S "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.1
+    done
+    [ -S "/tmp/.X11-unix/X$n" ] || { echo "wine-run: Xvfb :$n did not start" >&2; cat "$state/xvfb.log" >&2; return 1; }
+    echo "$n" >"$state/display"
+}
+
+prepare_prefix() {
+    [ -f "$state/prefix.ready" ] && return 0
+    rm -rf "$WINEPREFIX"
+    timeout -k 5 180 wineboot -i >"$state/wineboot.log" 2>&1 9>&- || {
+        echo "wine-run: wineboot failed" >&2; tail -n 20 "$state/wineboot.log" >&2; return 1; }
+    # No debugger and no crash dialog: an unhandled fault just ends the process.
+    # (Without a Debugger value Wine falls back to winedbg; a program that does
+    # not exist makes the start fail at once.)
+    timeout -k 5 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d quillor-no-debugger.exe /f >/dev/null 2>&1 9>&-
+    timeout -k 5 60 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 9>&-
+    timeout -k 5 60 wineserver -w 9>&- || true
+    touch "$state/prefix.ready"
+}
+
+start() {
+    # Every program started while the lock is held gets 9>&-: a daemon that kept
+    # the descriptor (wineserver, Xvfb) would keep the lock for ever.
+    exec 9>"$state/lock"
+    flock -w 300 9 || { echo "wine-run: could not lock $state" >&2; return 1; }
+    if [ -z "${DISPLAY:-}" ]; then
+        start_display
+    fi
+    prepare_prefix
+    exec 9>&-
+}
+
+use_display() {
+    if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
+        export DISPLAY=":$(cat "$state/display")"
+    fi
+}
+
+case "$action" in
+    start)
+        start
+        ;;
+    stop)
+        timeout -k 5 30 wineserver -k 2>/dev/null || true
+        if [ -f "$state/xvfb.pid" ]; then
+            kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+            rm -f "$state/xvfb.pid" "$state/display"
+        fi
+        ;;
+    run)
+        [ $# -gt 0 ] || { echo "wine-run: no program given" >&2; exit 2; }
+        start
+        use_display
+        exec timeout -k 10 "$timeout_s" wine "$@"
+        ;;
+esac
