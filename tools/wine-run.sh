@@ -45,19 +45,21 @@ start_display() {
     if [ -f "$state/display" ] && display_alive "$(cat "$state/display")"; then
         return 0
     fi
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
-        n=$((n + 1))
-        [ "$n" -lt 400 ] || { echo "wine-run: no free X display number" >&2; return 1; }
-    done
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 9>&- &
+    rm -f "$state/display" "$state/display.new"
+    # -displayfd lets Xvfb pick a free display number itself and tell us which.
+    setsid Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp \
+        </dev/null >"$state/xvfb.log" 2>&1 8>"$state/display.new" 9>&- &
     echo $! >"$state/xvfb.pid"
-    local i
+    local i n=
     for i in $(seq 1 100); do
-        [ -S "/tmp/.X11-unix/X$n" ] && break
+        n=$(tr -dc 0-9 <"$state/display.new" 2>/dev/null || true)
+        if [ -n "$n" ] && [ -S "/tmp/.X11-unix/X$n" ]; then
+            break
+        fi
+        n=
         sleep 0.1
     done
-    [ -S "/tmp/.X11-unix/X$n" ] || { echo "wine-run: Xvfb :$n did not start" >&2; cat "$state/xvfb.log" >&2; return 1; }
+    [ -n "$n" ] || { echo "wine-run: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; return 1; }
     echo "$n" >"$state/display"
 }
 
