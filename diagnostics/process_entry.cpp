@@ -92,14 +92,16 @@ void InitSymbolHandler() {
                      sizeof extension);
         snprintf(searchPath, sizeof searchPath, "%s%s;%s%s%s", drive, folder, drive, folder, "missions");
     }
-    if (!dbghelp->SymInitialize(CrashGuardState.ProcessHandle, searchPath, TRUE)) {
-        return;
-    }
+    // The options go in before SymInitialize loads the process's modules: Wine's
+    // dbghelp keeps source lines only for modules loaded while SYMOPT_LOAD_LINES is set.
     DWORD options = dbghelp->SymGetOptions();
     options &= ~static_cast<DWORD>(SYMOPT_DEFERRED_LOADS | SYMOPT_EXACT_SYMBOLS);
     options |= SYMOPT_CASE_INSENSITIVE | SYMOPT_LOAD_LINES | SYMOPT_LOAD_ANYTHING | SYMOPT_AUTO_PUBLICS |
                SYMOPT_NO_PROMPTS;
     dbghelp->SymSetOptions(options);
+    if (!dbghelp->SymInitialize(CrashGuardState.ProcessHandle, searchPath, TRUE)) {
+        return;
+    }
     CrashGuardState.SymbolsReady = true;
     dbghelp->SymRefreshModuleList(CrashGuardState.ProcessHandle);
 }
