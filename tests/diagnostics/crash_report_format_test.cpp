@@ -14,6 +14,14 @@ namespace {
 // starts from the state at load.
 class ReportTextTest : public ::testing::Test {
 protected:
+    ReportTextTest() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
+        // The echo of each piece would flood the test's own output.
+        SetStdHandle(STD_OUTPUT_HANDLE, nul_);
+    }
+    ~ReportTextTest() override {
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+        CloseHandle(nul_);
+    }
     void SetUp() override {
         memset(ReportBuffer, 0, sizeof ReportBuffer);
         ReportLength = 0;
@@ -21,6 +29,9 @@ protected:
         NoExceptionRecord = false;
     }
     std::string Report() const { return std::string(ReportBuffer, static_cast<size_t>(ReportLength)); }
+
+    HANDLE saved_;
+    HANDLE nul_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 };
 
 EXCEPTION_RECORD Record(DWORD code, ULONG_PTR info0 = 0, ULONG_PTR info1 = 0) {

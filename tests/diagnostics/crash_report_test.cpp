@@ -14,6 +14,11 @@ namespace {
 
 class CrashReportTest : public ::testing::Test {
 protected:
+    CrashReportTest() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) { SetStdHandle(STD_OUTPUT_HANDLE, nul_); }
+    ~CrashReportTest() override {
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+        CloseHandle(nul_);
+    }
     void SetUp() override {
         memset(ReportBuffer, 0, sizeof ReportBuffer);
         ReportLength = 0;
@@ -37,6 +42,8 @@ protected:
         return lines;
     }
 
+    HANDLE nul_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE saved_;
     EXCEPTION_RECORD record_;
     CONTEXT context_;
     EXCEPTION_POINTERS pointers_;

@@ -23,8 +23,11 @@ LONG WINAPI ProbeFilter(EXCEPTION_POINTERS*) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Read at run time, so the compiler cannot see that the write goes to address 0.
+int* volatile BadPointer = nullptr;
+
 __attribute__((noinline)) void WriteThroughNull() {
-    *static_cast<int volatile*>(nullptr) = 1;
+    *BadPointer = 1;
 }
 
 void ChangeFilter() {
