@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <runtime_check_installer.h>
+
 #include "crash_target_messages.h"
 #include "ui_entry.h"
 
@@ -62,6 +64,11 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         return TRUE;
     case CrashTargetChangeFilter:
         ChangeFilter();
+        return TRUE;
+    case CrashTargetRuntimeCheck:
+        if (_RTC_error_fn report = _RTC_GetErrorFunc()) {
+            report(1, nullptr, 0, nullptr, "Run-Time Check Failure #%d - stand-in check", 3);
+        }
         return TRUE;
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);

@@ -13,4 +13,8 @@ constexpr UINT CrashTargetChangeFilter = WM_APP + 2;
 // "file dialog closed\n".
 constexpr UINT CrashTargetOpenFileDialog = WM_APP + 3;
 
+// Reports a failed run-time check through the installed report function, as the
+// run-time library would: number 3, type 1, no file and no module.
+constexpr UINT CrashTargetRuntimeCheck = WM_APP + 4;
+
 constexpr char CrashTargetCaption[] = "Crash target";

@@ -205,7 +205,7 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
 }
 
 enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, OwnCodeNullWrite, FilterChangeThenOtherThread,
-                   FileDialogThenFilterChange };
+                   FileDialogThenFilterChange, RuntimeCheck };
 enum class Close { Quit, Escape };
 
 struct FaultCase {
@@ -276,6 +276,9 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         AskForFilterChange(child, window);
         InjectJumpToZeroOnNewThread(child);
         break;
+    case Fault::RuntimeCheck:
+        PostMessageA(window, CrashTargetRuntimeCheck, 0, 0);
+        break;
     case Fault::FileDialogThenFilterChange: {
         PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
         HWND chooser = WaitForWindow(child, "Open");
@@ -317,11 +320,13 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     EXPECT_EQ(problem, "");
     EXPECT_EQ(echoed, shown) << "standard output carries the report the dialog shows";
 
-    EXPECT_EQ(shown.rfind("---- Quillor Log File ----\r\n//=====================================================\r\n"
-                          "Exception code: C0000005 (ACCESS VIOLATION) ",
-                          0),
-              0u)
-        << shown;
+    const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
+    const std::string firstLine =
+        c.Kind == Fault::RuntimeCheck ? "Message :  " : "Exception code: C0000005 (ACCESS VIOLATION) ";
+    EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
+    if (c.Kind == Fault::RuntimeCheck) {
+        EXPECT_EQ(shown.find("Exception code:"), std::string::npos) << shown;
+    }
     EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
               std::string::npos)
         << shown;
@@ -363,7 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
                   true, NoModuleFault, {}},
         FaultCase{"FilterChangeAfterFileDialog", Fault::FileDialogThenFilterChange, Close::Escape,
-                  "Unhandled Exception", true, NoModuleFault, {}}),
+                  "Unhandled Exception", true, NoModuleFault, {}},
+        FaultCase{"RuntimeCheckWithoutFileOrModule", Fault::RuntimeCheck, Close::Quit,
+                  "RTC Failure #3 (user specified type 1) occurred:\r\n\r\nModule:\t<unknown module>\r\n"
+                  "File:\t<unknown file>\r\nLine:\t0\r\n\r\nFull Message:\r\n"
+                  "Run-Time Check Failure #3 - stand-in check",
+                  true,
+                  {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
+                   "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
+                  {}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {
