@@ -1,0 +1,30 @@
+// The crash report: gathers the failure's figures from the system and writes
+// them, once per process, through the layout of crash_report_format.h.
+#pragma once
+
+#include <windows.h>
+
+#include "crash_report_format.h"
+
+constexpr int ModulePathSize = 260;
+
+// Writes the whole report the first time; later calls write nothing. Always 0.
+int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message);
+
+// Time, program and user, memory lines.
+void WriteSystemInfo();
+
+// The local time of a UTC file time, or the empty text when it cannot be converted.
+void FormatLocalTime(const FILETIME& utc, char (&text)[TimeTextSize]);
+
+// Never null: a name from the fixed table, else the system's text for the code.
+const char* ExceptionCodeName(DWORD code);
+
+// Module path, 1-based section and offset of a code address; false when no
+// section of a loaded image holds it (the path may be filled all the same).
+bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], int& section,
+                       DWORD& offset);
+
+// Walks the current thread's stack from context (which it changes) and writes
+// the call-stack table.
+void WriteCallStack(CONTEXT* context);

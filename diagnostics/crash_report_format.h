@@ -1,0 +1,55 @@
+// The crash report's text: the process-wide report buffer, the one way text gets
+// into it (ReportPrintf), and the layout of every line. Nothing here asks the
+// system for a figure; crash_report.cpp gathers them and hands them in.
+// Every buffer is fixed in size and every format bounded: no heap on this path.
+#pragma once
+
+#include <windows.h>
+
+constexpr int ReportBufferSize = 65536;  // holds at most 65,535 characters
+constexpr int ReportPieceSize = 2000;
+constexpr int TimeTextSize = 112;
+constexpr int CallStackTextSize = 1024;  // wsprintfA never writes more
+
+extern char ReportBuffer[ReportBufferSize];
+extern int ReportLength;
+extern bool ReportWritten;
+extern bool NoExceptionRecord;
+
+// Formats one piece, echoes it to standard output between the marker lines and
+// appends what fits of it to ReportBuffer.
+void ReportPrintf(const char* format, ...);
+
+// The name for a code of the fixed table, or null when the code is not in it.
+const char* KnownExceptionName(DWORD code);
+
+// Whole MiB, rounded up, as the memory lines show them.
+int MegabytesRoundedUp(ULONGLONG bytes);
+
+// "%d/%d/%d %02d:%02d:%02d" (month/day/year) from a DOS date and time.
+void FormatDosDateTime(WORD dosDate, WORD dosTime, char (&text)[TimeTextSize]);
+
+// The 1-based section whose range holds rva (both ends count, the first wins).
+bool FindSectionOfOffset(const IMAGE_SECTION_HEADER* sections, int count, DWORD rva,
+                         int& section, DWORD& offset);
+
+void WriteReportBanner();
+void WriteExceptionLine(const EXCEPTION_RECORD& record, const char* codeName);
+void WriteMessageLine(const char* message);
+void WriteTimeLine(const char* timeText);
+void WriteProgramLine(const char* programPath, const char* userName);
+void WriteMemoryLines(const MEMORYSTATUSEX& memory);
+void WriteWorkingSetLine(SIZE_T workingSet, SIZE_T peakWorkingSet);
+void WriteFaultAddressLine(DWORD address, int section, DWORD offset, const char* modulePath);
+void WriteRegisters(const CONTEXT& context);
+void WriteCallStackHeading();
+
+// One call-stack line, in two steps: the function text (symbol and displacement,
+// or the module's section and offset when there is no symbol), then the line
+// with the source place when there is one (sourceFile null when there is not).
+void FormatFrameWithSymbol(char (&functionText)[CallStackTextSize], DWORD pc, DWORD returnAddress,
+                           const char* symbolName, DWORD displacement);
+void FormatFrameWithSection(char (&functionText)[CallStackTextSize], DWORD pc, DWORD returnAddress,
+                            int section, DWORD offset, const char* modulePath);
+void FormatFrameLine(char (&line)[CallStackTextSize], const char* functionText,
+                     const char* sourceFile, unsigned lineNumber);

@@ -1,0 +1,154 @@
+#include "error_dialog.h"
+
+#include <cstring>
+
+#include "crash_guard_state.h"
+#include "crash_report.h"
+
+ErrorDialogTemplateState ErrorDialogTemplate;
+
+namespace {
+
+constexpr int QuitId = IDCANCEL;   // 2; the dialog manager sends it for Escape too
+constexpr int DebugId = IDIGNORE;  // 5
+constexpr int ReportEditId = 7;
+
+void WriteWord(WORD value) {
+    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    if (t.WritePosition + 2 > ErrorDialogTemplateSize) {
+        return;
+    }
+    t.Buffer[t.WritePosition] = static_cast<BYTE>(value & 0xFF);
+    t.Buffer[t.WritePosition + 1] = static_cast<BYTE>(value >> 8);
+    t.WritePosition += 2;
+}
+
+void WriteDword(DWORD value) {
+    WriteWord(static_cast<WORD>(value & 0xFFFF));
+    WriteWord(static_cast<WORD>(value >> 16));
+}
+
+void WriteText(const char* text) {
+    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    int limit = (ErrorDialogTemplateSize - t.WritePosition) / 2;
+    if (limit <= 0) {
+        return;
+    }
+    WCHAR* destination = reinterpret_cast<WCHAR*>(t.Buffer + t.WritePosition);
+    t.WritePosition += 2 * CopyAnsiToWide(limit, destination, text);
+}
+
+// Zero bytes up to the next multiple of 4 from the buffer's start.
+void AlignToDword() {
+    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    while ((t.WritePosition & 3) != 0 && t.WritePosition < ErrorDialogTemplateSize) {
+        t.Buffer[t.WritePosition++] = 0;
+    }
+}
+
+}  // namespace
+
+int CopyAnsiToWide(int limit, WCHAR* destination, const char* source) {
+    if (limit <= 0) {
+        return 0;
+    }
+    int length = lstrlenA(source);
+    if (length > limit - 1) {
+        length = limit - 1;
+    }
+    int converted = length == 0 ? 0 : MultiByteToWideChar(GetACP(), MB_PRECOMPOSED, source, length, destination, limit);
+    if (converted > limit - 1) {
+        converted = limit - 1;
+    }
+    destination[converted] = L'\0';
+    return converted + 1;
+}
+
+DLGTEMPLATE* BeginDialogTemplate() {
+    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    memset(t.Buffer, 0, sizeof t.Buffer);
+    t.WritePosition = 0;
+    WriteDword(WS_VISIBLE | WS_CAPTION | DS_CENTER | DS_SETFONT | DS_SYSMODAL);
+    WriteDword(0);  // extended style
+    t.ItemCount = reinterpret_cast<WORD*>(t.Buffer + t.WritePosition);
+    WriteWord(0);    // item count
+    WriteWord(0);    // x
+    WriteWord(0);    // y
+    WriteWord(400);  // cx
+    WriteWord(200);  // cy
+    WriteWord(0);    // no menu
+    WriteWord(0);    // the system's dialog class
+    WriteText("Quillor : Error");
+    WriteWord(8);  // font size
+    WriteText("MS Sans Serif");
+    AlignToDword();
+    t.HeaderWritten = true;
+    return reinterpret_cast<DLGTEMPLATE*>(t.Buffer);
+}
+
+void AddDialogItem(DWORD style, short x, short y, short cx, short cy, WORD id, const char* className,
+                   const char* text) {
+    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ++*t.ItemCount;
+    WriteDword(style);
+    WriteDword(0);  // extended style
+    WriteWord(static_cast<WORD>(x));
+    WriteWord(static_cast<WORD>(y));
+    WriteWord(static_cast<WORD>(cx));
+    WriteWord(static_cast<WORD>(cy));
+    WriteWord(id);
+    WriteText(className);
+    WriteText(text);
+    WriteWord(0);  // creation data size
+    AlignToDword();
+}
+
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message) {
+    if (!ErrorDialogTemplate.HeaderWritten) {
+        BeginDialogTemplate();
+    }
+    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
+    AddDialogItem(IsDebuggerAttached() ? buttonStyle : buttonStyle | WS_DISABLED, 170, 5, 50, 15, DebugId, "BUTTON",
+                  "&Debug");
+    AddDialogItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN | ES_READONLY |
+                      ES_MULTILINE,
+                  5, 25, 390, 170, ReportEditId, "EDIT", "");
+
+    ErrorDialogParams params;
+    params.Message = message;
+    params.Pointers = pointers;
+    INT_PTR choice = DialogBoxIndirectParamA(CrashGuardState.InstanceHandle,
+                                             reinterpret_cast<DLGTEMPLATE*>(ErrorDialogTemplate.Buffer), nullptr,
+                                             ErrorDialogProc, reinterpret_cast<LPARAM>(&params));
+    if (choice == DebugId) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    TerminateProcess(CrashGuardState.ProcessHandle, 0);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        const ErrorDialogParams* params = reinterpret_cast<const ErrorDialogParams*>(lParam);
+        WriteCrashReport(params->Pointers, params->Message);
+        SendDlgItemMessageA(dialog, ReportEditId, WM_SETFONT,
+                            reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
+        SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == QuitId) {
+            EndDialog(dialog, QuitId);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == DebugId) {
+            EndDialog(dialog, DebugId);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}

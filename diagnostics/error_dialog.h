@@ -1,0 +1,37 @@
+// The error dialog that shows the crash report, built at run time in a
+// process-wide template buffer (no resource, no heap).
+#pragma once
+
+#include <windows.h>
+
+constexpr int ErrorDialogTemplateSize = 65536;
+
+struct ErrorDialogParams {
+    const char* Message;
+    EXCEPTION_POINTERS* Pointers;
+};
+
+struct ErrorDialogTemplateState {
+    alignas(4) BYTE Buffer[ErrorDialogTemplateSize];
+    int WritePosition;  // bytes from the buffer's start
+    WORD* ItemCount;
+    bool HeaderWritten;
+};
+
+extern ErrorDialogTemplateState ErrorDialogTemplate;
+
+// 0 (EXCEPTION_CONTINUE_SEARCH) when Debug was chosen; otherwise the process is
+// terminated with exit code 0 before it returns.
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message);
+
+INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Clears the buffer and writes the header; returns the template's start.
+DLGTEMPLATE* BeginDialogTemplate();
+
+void AddDialogItem(DWORD style, short x, short y, short cx, short cy, WORD id, const char* className,
+                   const char* text);
+
+// Converts at most limit - 1 bytes of source, stores a terminator and returns the
+// count of UTF-16 characters written, terminator included.
+int CopyAnsiToWide(int limit, WCHAR* destination, const char* source);

@@ -1,0 +1,448 @@
+// The crash guard in a real child process: the driver starts the target with
+// its standard output on a pipe, waits for its window, injects a fault from
+// outside (or asks the target for one of its own), then checks the error dialog,
+// the report it shows, the same report on standard output, and the exit code.
+//
+//   diagnostics_fault_test.exe [gtest flags] [--target=PATH.exe] [--caption=TEXT]
+//
+// Without options it drives crash_target.exe ("Crash target"). Pointed at
+// another program (for instance Quillor.exe, caption "Quillor"), the rows that
+// need crash_target's private messages are skipped.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crash_target_messages.h"
+
+namespace {
+
+std::string TargetPath = CRASH_TARGET_PATH;
+std::string TargetCaption = CrashTargetCaption;
+bool TargetIsCrashTarget = true;
+
+constexpr DWORD WindowWaitMs = 30000;
+constexpr DWORD ExitWaitMs = 30000;
+constexpr DWORD MessageWaitMs = 5000;
+
+std::string WindowsPath(std::string path) {
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+// The child, its standard output collected by a reader thread. A child that is
+// still running when the object goes is terminated: a failed run leaves nothing.
+class ChildProcess {
+public:
+    ChildProcess() { InitializeCriticalSection(&lock_); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() {
+        if (info_.hProcess != nullptr) {
+            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(info_.hProcess, 99);
+                WaitForSingleObject(info_.hProcess, 10000);
+            }
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+        if (reader_ != nullptr) {
+            WaitForSingleObject(reader_, 10000);
+            CloseHandle(reader_);
+        }
+        if (readEnd_ != nullptr) {
+            CloseHandle(readEnd_);
+        }
+        DeleteCriticalSection(&lock_);
+    }
+
+    bool Start(const std::string& exe) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE writeEnd = nullptr;
+        if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 1 << 16)) {
+            return false;
+        }
+        SetHandleInformation(readEnd_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = writeEnd;
+        std::string commandLine = "\"" + exe + "\"";
+        BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                      &startup, &info_);
+        CloseHandle(writeEnd);
+        if (!started) {
+            info_ = {};
+            return false;
+        }
+        reader_ = CreateThread(nullptr, 0, &ChildProcess::ReadOutput, this, 0, nullptr);
+        return reader_ != nullptr;
+    }
+
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Process() const { return info_.hProcess; }
+    bool Exited() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+
+    // The exit code, or STILL_ACTIVE when the child did not end in time.
+    DWORD WaitForExit(DWORD ms) {
+        if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) {
+            return STILL_ACTIVE;
+        }
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info_.hProcess, &code);
+        WaitForSingleObject(reader_, 10000);
+        return code;
+    }
+
+    std::string Output() {
+        EnterCriticalSection(&lock_);
+        std::string copy = output_;
+        LeaveCriticalSection(&lock_);
+        return copy;
+    }
+
+    bool WaitForOutput(const std::string& text, DWORD ms) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
+            if (Output().find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return Output().find(text) != std::string::npos;
+    }
+
+private:
+    static DWORD WINAPI ReadOutput(void* self) {
+        auto* child = static_cast<ChildProcess*>(self);
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(child->readEnd_, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+            EnterCriticalSection(&child->lock_);
+            child->output_.append(chunk, got);
+            LeaveCriticalSection(&child->lock_);
+        }
+        return 0;
+    }
+
+    PROCESS_INFORMATION info_ = {};
+    HANDLE readEnd_ = nullptr;
+    HANDLE reader_ = nullptr;
+    CRITICAL_SECTION lock_;
+    std::string output_;
+};
+
+struct WindowSearch {
+    DWORD ProcessId;
+    const char* Caption;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char caption[256] = "";
+    if (owner == search->ProcessId && IsWindowVisible(window) &&
+        GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of the child with that caption, or null in time.
+HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
+        WindowSearch search = {child.Id(), caption, nullptr};
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.Found != nullptr) {
+            return search.Found;
+        }
+        if (child.Exited()) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::string ControlText(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, MessageWaitMs, &length)) {
+        return "<no answer>";
+    }
+    std::vector<char> text(length + 2, '\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutA(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, MessageWaitMs, &copied)) {
+        return "<no answer>";
+    }
+    return std::string(text.data(), copied);
+}
+
+// The pieces of every "<< Exception Start >>" ... "<< Exception End >>" pair, joined.
+std::string ReportFromOutput(const std::string& output, std::string& problem) {
+    static const std::string start = "<< Exception Start >>\n";
+    static const std::string end = "<< Exception End >>\n";
+    std::string report;
+    size_t at = 0;
+    while ((at = output.find(start, at)) != std::string::npos) {
+        size_t pieceStart = at + start.size();
+        size_t pieceEnd = output.find(end, pieceStart);
+        if (pieceEnd == std::string::npos) {
+            problem = "a piece without its end marker";
+            break;
+        }
+        report += output.substr(pieceStart, pieceEnd - pieceStart);
+        at = pieceEnd + end.size();
+    }
+    return report;
+}
+
+enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, OwnCodeNullWrite, FilterChangeThenOtherThread,
+                   FileDialogThenFilterChange, RuntimeCheck };
+enum class Close { Quit, Escape };
+
+struct FaultCase {
+    const char* Name;
+    Fault Kind;
+    Close CloseBy;
+    const char* MessageLine;
+    bool NeedsCrashTarget;
+    std::vector<std::string> Expected;      // lines or parts of lines the report must hold
+    std::vector<std::string> TargetFrames;  // further call-stack parts when the target is crash_target
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
+    return out << c.Name;
+}
+
+void InjectJumpToZeroOnUiThread(HWND window) {
+    DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_FULL;
+    EXPECT_TRUE(GetThreadContext(thread, &context));
+    context.Eip = 0;
+    EXPECT_TRUE(SetThreadContext(thread, &context));
+    ResumeThread(thread);
+    CloseHandle(thread);
+    PostMessageA(window, WM_NULL, 0, 0);
+}
+
+void InjectJumpToZeroOnNewThread(ChildProcess& child) {
+    HANDLE thread = CreateRemoteThread(child.Process(), nullptr, 0, nullptr, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    CloseHandle(thread);
+}
+
+void AskForFilterChange(ChildProcess& child, HWND window) {
+    PostMessageA(window, CrashTargetChangeFilter, 0, 0);
+    ASSERT_TRUE(child.WaitForOutput("filter change returned ", WindowWaitMs)) << child.Output();
+    EXPECT_NE(child.Output().find("filter change returned 00000000 00000000\n"), std::string::npos)
+        << "SetUnhandledExceptionFilter after the lock returns null: " << child.Output();
+}
+
+class GuardFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(GuardFaults, ReportDialogAndExitCode) {
+    const FaultCase& c = GetParam();
+    if (c.NeedsCrashTarget && !TargetIsCrashTarget) {
+        GTEST_SKIP() << "needs crash_target.exe's private messages";
+    }
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(TargetPath)) << "cannot start " << TargetPath << ", error " << GetLastError();
+    HWND window = WaitForWindow(child, TargetCaption.c_str());
+    ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
+
+    switch (c.Kind) {
+    case Fault::UiThreadJumpToZero:
+        InjectJumpToZeroOnUiThread(window);
+        break;
+    case Fault::OtherThreadJumpToZero:
+        InjectJumpToZeroOnNewThread(child);
+        break;
+    case Fault::OwnCodeNullWrite:
+        PostMessageA(window, CrashTargetWriteNull, 0, 0);
+        break;
+    case Fault::FilterChangeThenOtherThread:
+        AskForFilterChange(child, window);
+        InjectJumpToZeroOnNewThread(child);
+        break;
+    case Fault::RuntimeCheck:
+        PostMessageA(window, CrashTargetRuntimeCheck, 0, 0);
+        break;
+    case Fault::FileDialogThenFilterChange: {
+        PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
+        HWND chooser = WaitForWindow(child, "Open");
+        ASSERT_NE(chooser, nullptr) << "no file dialog";
+        PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ASSERT_TRUE(child.WaitForOutput("file dialog closed\n", WindowWaitMs));
+        AskForFilterChange(child, window);
+        InjectJumpToZeroOnNewThread(child);
+        break;
+    }
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    HWND dialog = WaitForWindow(child, "Quillor : Error");
+    ASSERT_NE(dialog, nullptr) << "no error dialog; exit " << child.WaitForExit(0) << "; output: " << child.Output();
+    HWND quit = GetDlgItem(dialog, IDCANCEL);
+    HWND debug = GetDlgItem(dialog, IDIGNORE);
+    HWND edit = GetDlgItem(dialog, 7);
+    ASSERT_NE(quit, nullptr);
+    ASSERT_NE(debug, nullptr);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(ControlText(quit), "&Quit");
+    EXPECT_EQ(ControlText(debug), "&Debug");
+    EXPECT_FALSE(IsWindowEnabled(debug)) << "Debug is disabled without a debugger";
+    std::string shown = ControlText(edit);
+
+    if (c.CloseBy == Close::Quit) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(quit));
+    } else {
+        PostMessageA(quit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        PostMessageA(quit, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    }
+    EXPECT_EQ(child.WaitForExit(ExitWaitMs), 0u);
+
+    std::string problem;
+    std::string echoed = ReportFromOutput(child.Output(), problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(echoed, shown) << "standard output carries the report the dialog shows";
+
+    const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
+    const std::string firstLine =
+        c.Kind == Fault::RuntimeCheck ? "Message :  " : "Exception code: C0000005 (ACCESS VIOLATION) ";
+    EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
+    if (c.Kind == Fault::RuntimeCheck) {
+        EXPECT_EQ(shown.find("Exception code:"), std::string::npos) << shown;
+    }
+    EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n"),
+              std::string::npos)
+        << shown;
+    std::vector<std::string> expected = c.Expected;
+    if (TargetIsCrashTarget) {
+        expected.insert(expected.end(), c.TargetFrames.begin(), c.TargetFrames.end());
+    }
+    for (std::string part : expected) {
+        size_t exe = part.find("$EXE");
+        if (exe != std::string::npos) {
+            part.replace(exe, 4, WindowsPath(TargetPath));
+        }
+        EXPECT_NE(shown.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << shown;
+    }
+}
+
+const std::vector<std::string> NoModuleFault = {"\r\nFault address:  00000000 00:00000000 \r\n",
+                                                "CS:EIP:0023:00000000\r\n"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, GuardFaults,
+    ::testing::Values(
+        FaultCase{"UiThreadJumpToZero", Fault::UiThreadJumpToZero, Close::Quit, "Exception", false,
+                  {"\r\nFault address:  00000000 00:00000000 \r\n", "  Run+0x", "  WinMain+0x",
+                   "process_entry.cpp line "},
+                  {"  RunCrashTargetDialog+0x", "crash_target.cpp line "}},
+        FaultCase{"OtherThreadJumpToZero", Fault::OtherThreadJumpToZero, Close::Escape, "Unhandled Exception",
+                  false, NoModuleFault, {}},
+        FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
+                  {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
+                   "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
+                   "  RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
+                   "process_entry.cpp line "},
+                  {}},
+        FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
+                  true, NoModuleFault, {}},
+        FaultCase{"FilterChangeAfterFileDialog", Fault::FileDialogThenFilterChange, Close::Escape,
+                  "Unhandled Exception", true, NoModuleFault, {}},
+        FaultCase{"RuntimeCheckWithoutFileOrModule", Fault::RuntimeCheck, Close::Quit,
+                  "RTC Failure #3 (user specified type 1) occurred:\r\n\r\nModule:\t<unknown module>\r\n"
+                  "File:\t<unknown file>\r\nLine:\t0\r\n\r\nFull Message:\r\n"
+                  "Run-Time Check Failure #3 - stand-in check",
+                  true,
+                  {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
+                   "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
+                  {}}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
+
+BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {
+    char className[32] = "";
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0 && GetWindowTextLengthA(child) > 0) {
+        *reinterpret_cast<HWND*>(parameter) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The target copied into a folder of its own, without AppDLLs beside it.
+TEST(RequiredLibrary, MissingDbghelpShowsTheMessageAndExitsWithOne) {
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof temp, temp), 0u);
+    char folder[MAX_PATH];
+    snprintf(folder, sizeof folder, "%squillor-no-appdlls-%lu", temp, GetCurrentProcessId());
+    CreateDirectoryA(folder, nullptr);
+    std::string copy = std::string(folder) + "\\" + "target.exe";
+    ASSERT_TRUE(CopyFileA(TargetPath.c_str(), copy.c_str(), FALSE)) << GetLastError();
+    struct Cleanup {
+        std::string File, Folder;
+        ~Cleanup() {
+            DeleteFileA(File.c_str());
+            RemoveDirectoryA(Folder.c_str());
+        }
+    } cleanup{copy, folder};
+
+    DWORD exitCode = STILL_ACTIVE;
+    {
+        ChildProcess child;
+        ASSERT_TRUE(child.Start(copy));
+        HWND box = WaitForWindow(child, "Error");
+        ASSERT_NE(box, nullptr) << "no message box; exit " << child.WaitForExit(0);
+        HWND text = nullptr;
+        EnumChildWindows(box, FindStatic, reinterpret_cast<LPARAM>(&text));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(ControlText(text),
+                  "Could not load required file AppDLLs\\dbghelp.dll. Please reinstall the application.");
+        EXPECT_EQ(FindWindowExA(box, nullptr, "Button", "&Debug"), nullptr);
+        HWND ok = GetDlgItem(box, IDOK);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ControlText(ok), "OK");
+        PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+        exitCode = child.WaitForExit(ExitWaitMs);
+        EXPECT_EQ(child.Output(), "") << "nothing of the program ran";
+    }
+    EXPECT_EQ(exitCode, 1u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.rfind("--target=", 0) == 0) {
+            TargetPath = argument.substr(9);
+            TargetIsCrashTarget = false;
+        } else if (argument.rfind("--caption=", 0) == 0) {
+            TargetCaption = argument.substr(10);
+        }
+    }
+    if (TargetCaption != CrashTargetCaption) {
+        TargetIsCrashTarget = false;
+    }
+    return RUN_ALL_TESTS();
+}
