@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -81,11 +82,12 @@ void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, Glyph
     if (size == 0) {
         return;
     }
-    out.Pixels.reset(new std::uint8_t[size]());
     out.Size = size;
     if (bitmap.buffer == nullptr) {
+        out.Pixels.reset(new std::uint8_t[size]());
         return;
     }
+    out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
     // A negative pitch means the rows flow upward: the top row is the last in memory.
     const long step = bitmap.pitch;
     const unsigned char* row = bitmap.buffer;
@@ -93,9 +95,13 @@ void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, Glyph
         row += -step * static_cast<long>(rows - 1);
     }
     std::uint8_t* target = out.Pixels.get();
-    for (unsigned y = 0; y < rows; ++y, row += step) {
+    for (unsigned y = 0; y < rows; ++y, row += step, target += width) {
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::memcpy(target, row, width);
+            continue;
+        }
         for (unsigned x = 0; x < width; ++x) {
-            *target++ = CoverageAt(bitmap, row, x);
+            target[x] = CoverageAt(bitmap, row, x);
         }
     }
 }
