@@ -23,15 +23,23 @@ public:
     int Count = 0;
 };
 
+char g_folder[] = "/tmp/quillor-bench-XXXXXX";
+
+void RemoveFolder() {
+    std::remove((std::string(g_folder) + "/out.bmf").c_str());
+    rmdir(g_folder);
+}
+
 std::string OutputPath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/quillor-bench-XXXXXX";
-        if (mkdtemp(name) == nullptr) {
+    static const bool made = [] {
+        if (mkdtemp(g_folder) == nullptr) {
             std::abort();
         }
-        return std::string(name) + "/out.bmf";
+        std::atexit(RemoveFolder);
+        return true;
     }();
-    return path;
+    (void)made;
+    return std::string(g_folder) + "/out.bmf";
 }
 
 void OpenFace(FontState& font, benchmark::State& state) {

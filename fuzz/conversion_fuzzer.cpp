@@ -20,15 +20,25 @@ public:
     std::string Last;
 };
 
-const std::string& WorkFolder() {
-    static const std::string folder = [] {
-        char name[] = "/tmp/quillor-fuzz-XXXXXX";
-        if (mkdtemp(name) == nullptr) {
+char g_workFolder[] = "/tmp/quillor-fuzz-XXXXXX";
+
+void RemoveWorkFolder() {
+    std::remove((std::string(g_workFolder) + "/input.font").c_str());
+    std::remove((std::string(g_workFolder) + "/output.bmf").c_str());
+    rmdir(g_workFolder);
+}
+
+const char* WorkFolder() {
+    static const bool made = [] {
+        if (mkdtemp(g_workFolder) == nullptr) {
             std::abort();
         }
-        return std::string(name);
+        // libFuzzer ends with exit(), so the folder goes with the run.
+        std::atexit(RemoveWorkFolder);
+        return true;
     }();
-    return folder;
+    (void)made;
+    return g_workFolder;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
@@ -76,8 +86,8 @@ void CheckBmf(const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string fontPath = WorkFolder() + "/input.font";
-    const std::string outputPath = WorkFolder() + "/output.bmf";
+    const std::string fontPath = std::string(WorkFolder()) + "/input.font";
+    const std::string outputPath = std::string(WorkFolder()) + "/output.bmf";
     if (std::FILE* file = std::fopen(fontPath.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
