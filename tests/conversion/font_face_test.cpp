@@ -1,0 +1,137 @@
+// Opening and closing the face: states, messages and the last face index that opened.
+#include <gtest/gtest.h>
+
+#include "conversion_test_support.h"
+#include "font_face.h"
+
+namespace {
+
+using quillor_test::CapturingLog;
+using quillor_test::Fixture;
+
+const char kUnsupported[] =
+    "Error reading font - it could be opened and read, but it appears ... that its font format is unsupported :(";
+const char kOpenFailed[] =
+    "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
+const char kInitFailed[] = "Error initializing the FreeType library :(";
+
+struct LoadCase {
+    const char* Name;
+    std::string Path;
+    int FaceIndex;
+    const char* Message;  // null: opens without a word
+    long NumFaces;
+    const char* Style;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.Name; }
+
+class LoadFontFaceTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFontFaceTest, LogsTheStepThatFailedAndKeepsTheLastGoodIndex) {
+    const LoadCase& c = GetParam();
+    FontState font;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(font, c.Path.c_str(), c.FaceIndex, loaded, log);
+    EXPECT_FALSE(log.AnyFlagSet);
+    EXPECT_TRUE(font.LibraryReady);
+    EXPECT_NE(font.Library, nullptr);
+    if (c.Message == nullptr) {
+        EXPECT_TRUE(log.Messages.empty()) << log.Messages.front();
+        ASSERT_TRUE(font.FaceReady);
+        EXPECT_EQ(loaded, c.FaceIndex);
+        EXPECT_EQ(font.Face->num_faces, c.NumFaces);
+        EXPECT_STREQ(font.Face->style_name, c.Style);
+    } else {
+        EXPECT_EQ(log.Messages, std::vector<std::string>{c.Message});
+        EXPECT_FALSE(font.FaceReady);
+        EXPECT_EQ(loaded, -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, LoadFontFaceTest,
+    testing::Values(
+        LoadCase{"DejaVuSans", quillor_test::kDejaVuSans, 0, nullptr, 1, "Book"},
+        LoadCase{"CollectionSecondFace", quillor_test::kWqyCollection, 1, nullptr, 2, "Regular"},
+        LoadCase{"GzippedPcf", quillor_test::kFixedPcf, 0, nullptr, 1, "SemiCondensed"},
+        LoadCase{"ThirdOfThreeFaces", Fixture("three-faces.ttc"), 2, nullptr, 3, "Third"},
+        LoadCase{"FourthOfThreeFaces", Fixture("three-faces.ttc"), 3, kOpenFailed, 0, nullptr},
+        LoadCase{"SecondFaceOfSingleFaceFile", quillor_test::kDejaVuSans, 1, kOpenFailed, 0, nullptr},
+        LoadCase{"NegativeFaceIndex", quillor_test::kDejaVuSans, -1, kOpenFailed, 0, nullptr},
+        LoadCase{"MissingFile", Fixture("no-such-font.ttf"), 0, kOpenFailed, 0, nullptr},
+        LoadCase{"NoDriverKnowsIt", Fixture("not-a-font.ttf"), 0, kUnsupported, 0, nullptr},
+        // FreeType 2.12 reads a zero-sized file as one of no known format.
+        LoadCase{"EmptyFile", Fixture("empty.ttf"), 0, kUnsupported, 0, nullptr}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
+
+TEST(LoadFontFace, FailedLoadClosesTheEarlierFaceAndKeepsItsIndex) {
+    FontState font;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(font, Fixture("three-faces.ttc").c_str(), 1, loaded, log);
+    ASSERT_TRUE(font.FaceReady);
+    LoadFontFace(font, Fixture("three-faces.ttc").c_str(), 7, loaded, log);
+    EXPECT_EQ(log.Messages, std::vector<std::string>{kOpenFailed});
+    EXPECT_FALSE(font.FaceReady);
+    EXPECT_TRUE(font.LibraryReady);
+    EXPECT_EQ(loaded, 1);
+    // A negative index never reaches the face either, even with a good one open before.
+    LoadFontFace(font, Fixture("three-faces.ttc").c_str(), 0, loaded, log);
+    ASSERT_TRUE(font.FaceReady);
+    LoadFontFace(font, Fixture("three-faces.ttc").c_str(), -2, loaded, log);
+    EXPECT_FALSE(font.FaceReady);
+    EXPECT_EQ(font.Face, nullptr);
+    EXPECT_EQ(loaded, 0);
+}
+
+TEST(LoadFontFace, LoadingTwiceStartsAfreshAndSaysNothing) {
+    FontState font;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    EXPECT_TRUE(log.Messages.empty());
+    ASSERT_TRUE(font.FaceReady);
+    EXPECT_EQ(font.Face->glyph->library, font.Library);
+    EXPECT_STREQ(font.Face->family_name, "DejaVu Sans");
+}
+
+FT_Error FailingInit(FT_Library* library) {
+    *library = reinterpret_cast<FT_Library>(0xdeadbeef);  // must not be taken for a handle
+    return FT_Err_Out_Of_Memory;
+}
+
+TEST(LoadFontFace, FailedLibraryStartLogsOnceAndHoldsNoHandle) {
+    FontState font;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    ASSERT_TRUE(font.FaceReady);
+    LoadFontFaceWith(FailingInit, font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    EXPECT_EQ(log.Messages, std::vector<std::string>{kInitFailed});
+    EXPECT_FALSE(font.LibraryReady);
+    EXPECT_FALSE(font.FaceReady);
+    EXPECT_EQ(font.Library, nullptr);
+    EXPECT_EQ(font.Face, nullptr);
+    EXPECT_EQ(loaded, 0);
+    FreeFontFace(font);  // nothing left to release
+    EXPECT_EQ(log.Messages.size(), 1u);
+}
+
+TEST(FreeFontFace, ReleasesAfterFailedOpenAndIsHarmlessTwice) {
+    FontState font;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(font, Fixture("no-such-font.ttf").c_str(), 0, loaded, log);
+    ASSERT_TRUE(font.LibraryReady);
+    FreeFontFace(font);
+    EXPECT_FALSE(font.LibraryReady);
+    EXPECT_FALSE(font.FaceReady);
+    EXPECT_EQ(font.Library, nullptr);
+    FreeFontFace(font);
+    EXPECT_FALSE(font.LibraryReady);
+}
+
+}  // namespace
