@@ -1,5 +1,7 @@
 #include "font_face.h"
 
+#include <cstdio>
+
 namespace {
 
 const char kInitFailed[] = "Error initializing the FreeType library :(";
@@ -7,6 +9,18 @@ const char kUnsupportedFormat[] =
     "Error reading font - it could be opened and read, but it appears ... that its font format is unsupported :(";
 const char kOpenFailed[] =
     "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
+
+// FreeType 2.12 takes a zero-length file for one of an unknown format; to the
+// user an empty file is a broken one, not one of a format we do not support.
+bool IsEmptyFile(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool empty = std::fgetc(file) == EOF && !std::ferror(file);
+    std::fclose(file);
+    return empty;
+}
 
 }  // namespace
 
@@ -61,5 +75,6 @@ void LoadFontFaceWith(FontLibraryInit initLibrary, FontState& font, const char* 
         loadedFaceIndex = faceIndex;
         return;
     }
-    log.AppendText(error == FT_Err_Unknown_File_Format ? kUnsupportedFormat : kOpenFailed, false, false);
+    const bool unsupported = error == FT_Err_Unknown_File_Format && !IsEmptyFile(fontPath);
+    log.AppendText(unsupported ? kUnsupportedFormat : kOpenFailed, false, false);
 }

@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NegativeFaceIndex", quillor_test::kDejaVuSans, -1, kOpenFailed, 0, nullptr},
         LoadCase{"MissingFile", Fixture("no-such-font.ttf"), 0, kOpenFailed, 0, nullptr},
         LoadCase{"NoDriverKnowsIt", Fixture("not-a-font.ttf"), 0, kUnsupported, 0, nullptr},
-        // FreeType 2.12 reads a zero-sized file as one of no known format.
-        LoadCase{"EmptyFile", Fixture("empty.ttf"), 0, kUnsupported, 0, nullptr}),
+        // FreeType 2.12 answers "unknown format" here; to the user it is a broken file.
+        LoadCase{"EmptyFile", Fixture("empty.ttf"), 0, kOpenFailed, 0, nullptr}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.Name); });
 
 TEST(LoadFontFace, FailedLoadClosesTheEarlierFaceAndKeepsItsIndex) {
