@@ -1,0 +1,33 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "conversion_log.h"
+
+// The FreeType library and the one open face. Library is null whenever
+// LibraryReady is false, so no released or unset handle is ever passed on.
+struct FontState {
+    bool LibraryReady = false;
+    bool FaceReady = false;
+    FT_Library Library = nullptr;
+    FT_Face Face = nullptr;
+
+    FontState() = default;
+    ~FontState();
+    FontState(const FontState&) = delete;
+    FontState& operator=(const FontState&) = delete;
+};
+
+// Releases whatever is open, starts a fresh library and opens face faceIndex
+// of fontPath. On success loadedFaceIndex becomes faceIndex and nothing is
+// logged; on failure the failing step's message is logged and FaceReady stays false.
+void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, int& loadedFaceIndex, IConversionLog& log);
+
+// Closes the face, then the library; does nothing when nothing is open.
+void FreeFontFace(FontState& font);
+
+// The same load with another library start-up, so that a failing start can be tried.
+using FontLibraryInit = FT_Error (*)(FT_Library* library);
+void LoadFontFaceWith(FontLibraryInit initLibrary, FontState& font, const char* fontPath, int faceIndex,
+                      int& loadedFaceIndex, IConversionLog& log);
