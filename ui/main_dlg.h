@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "atl_lite.h"
 #include "font_face.h"

@@ -179,11 +179,11 @@ void PressKey(HWND window, UINT virtualKey, char character) {
     SendTimed(window, WM_KEYUP, virtualKey, KeyLParam(virtualKey, true));
 }
 
-void PostKey(HWND window, UINT virtualKey, char character) {
+void PostKeyDown(HWND window, UINT virtualKey) {
     ::PostMessageA(window, WM_KEYDOWN, virtualKey, KeyLParam(virtualKey, false));
-    if (character != 0) {
-        ::PostMessageA(window, WM_CHAR, static_cast<unsigned char>(character), KeyLParam(virtualKey, false));
-    }
+}
+
+void PostKeyUp(HWND window, UINT virtualKey) {
     ::PostMessageA(window, WM_KEYUP, virtualKey, KeyLParam(virtualKey, true));
 }
 
@@ -202,11 +202,17 @@ std::vector<std::string> Chooser::FilterNames() const {
     HWND types = ::GetDlgItem(Window, cmb1);
     LRESULT count = SendTimed(types, CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        char name[256] = {};
-        if (SendTimed(types, CB_GETLBTEXTLEN, i, 0) < static_cast<LRESULT>(sizeof name)) {
-            SendTimed(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name));
+        // The wide form: Wine passes the list text across processes only as it is stored.
+        wchar_t name[256] = {};
+        DWORD_PTR length = 0;
+        ::SendMessageTimeoutW(types, CB_GETLBTEXTLEN, i, 0, SMTO_NORMAL, kSendTimeoutMs, &length);
+        if (length < 256) {
+            ::SendMessageTimeoutW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(name), SMTO_NORMAL, kSendTimeoutMs,
+                                  &length);
         }
-        names.push_back(name);
+        char narrow[512] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, name, -1, narrow, sizeof narrow, nullptr, nullptr);
+        names.push_back(narrow);
     }
     return names;
 }
@@ -226,10 +232,49 @@ bool Chooser::Cancel() const {
     return WaitUntil([window] { return !::IsWindow(window); });
 }
 
+BOOL CALLBACK PrintTopLevel(HWND window, LPARAM param) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid == static_cast<DWORD>(param)) {
+        char cls[64] = {};
+        ::GetClassNameA(window, cls, sizeof cls);
+        std::fprintf(stderr, "  window %p class \"%s\" caption \"%s\" %s\n", static_cast<void*>(window), cls,
+                     GetText(window).c_str(), ::IsWindowVisible(window) ? "visible" : "hidden");
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK TakeEdit(HWND window, LPARAM param) {
+    char cls[16] = {};
+    ::GetClassNameA(window, cls, sizeof cls);
+    if (_stricmp(cls, "Edit") != 0) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
+// The edit inside a combo box, or inside the combo box of a ComboBoxEx32.
+HWND FindDescendantEdit(HWND parent) {
+    HWND edit = nullptr;
+    ::EnumChildWindows(parent, TakeEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit;
+}
+
+BOOL CALLBACK PrintChild(HWND window, LPARAM) {
+    char cls[64] = {};
+    ::GetClassNameA(window, cls, sizeof cls);
+    std::fprintf(stderr, "  child id 0x%x class \"%s\" parent %p text \"%s\"\n", ::GetDlgCtrlID(window), cls,
+                 static_cast<void*>(::GetParent(window)), GetText(window).c_str());
+    return TRUE;
+}
+
 bool FindChooser(const QuillorProcess& process, Chooser& chooser, DWORD timeoutMs) {
     chooser = Chooser();
     HWND window = process.WaitForOtherWindow(timeoutMs);
     if (window == nullptr) {
+        std::fprintf(stderr, "no chooser; the program's top-level windows:\n");
+        ::EnumWindows(PrintTopLevel, static_cast<LPARAM>(process.ProcessId()));
         return false;
     }
     // The explorer-style chooser names its file name field cmb13 (a combo box
@@ -240,7 +285,7 @@ bool FindChooser(const QuillorProcess& process, Chooser& chooser, DWORD timeoutM
         if (name != nullptr) {
             char cls[64] = {};
             ::GetClassNameA(name, cls, sizeof cls);
-            edit = _stricmp(cls, "Edit") == 0 ? name : ::FindWindowExA(name, nullptr, "Edit", nullptr);
+            edit = _stricmp(cls, "Edit") == 0 ? name : FindDescendantEdit(name);
         }
         if (edit == nullptr) {
             edit = ::GetDlgItem(window, edt1);
@@ -248,6 +293,8 @@ bool FindChooser(const QuillorProcess& process, Chooser& chooser, DWORD timeoutM
         return edit != nullptr;
     }, timeoutMs);
     if (edit == nullptr) {
+        std::fprintf(stderr, "no file name field in window \"%s\"; its children:\n", GetText(window).c_str());
+        ::EnumChildWindows(window, PrintChild, 0);
         return false;
     }
     chooser.Window = window;

@@ -64,9 +64,12 @@ void Click(HWND button);
 // One key press on a control: WM_KEYDOWN, WM_CHAR (when the key gives one), WM_KEYUP,
 // each sent synchronously, so the control's handlers have run when this returns.
 void PressKey(HWND window, UINT virtualKey, char character = 0);
-// The same, posted into the thread's queue, so that the dialog manager sees it
-// (Enter, Escape).
-void PostKey(HWND window, UINT virtualKey, char character = 0);
+// WM_KEYDOWN and WM_KEYUP posted into the thread's queue, so that the dialog
+// manager sees them (Enter, Escape). Its loop makes the WM_CHAR of a key-down
+// and queues it behind whatever is already posted, so a caller that wants the
+// character before the release waits for it between the two.
+void PostKeyDown(HWND window, UINT virtualKey);
+void PostKeyUp(HWND window, UINT virtualKey);
 // Types digits (and nothing else) with PressKey.
 void TypeDigits(HWND edit, const std::string& digits);
 void SelectAll(HWND edit);
