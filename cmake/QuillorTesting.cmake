@@ -47,11 +47,13 @@ quillor_host_path(QUILLOR_SYSTEM_FONT_DIR "/usr/share/fonts")
 set(QUILLOR_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures")
 quillor_host_path(QUILLOR_FIXTURE_DIR_SEEN "${QUILLOR_FIXTURE_DIR}")
 
-# quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s])
+# quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...])
 # A GoogleTest program whose cases ctest lists one by one, each with the build
-# kind's prefix and label; Windows cases require the wine fixture.
+# kind's prefix and label; Windows cases require the wine fixture. Cases that
+# share a resource of the prefix (a registry key, say) name it in RESOURCE_LOCK,
+# so that a parallel ctest runs them one at a time.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -63,6 +65,10 @@ function(quillor_add_gtest name)
     set(props TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLOR_TEST_LABEL})
     if(QUILLOR_WINDOWS)
         list(APPEND props FIXTURES_REQUIRED wine)
+    endif()
+    if(ARG_RESOURCE_LOCK)
+        string(REPLACE ";" "\\;" locks "${ARG_RESOURCE_LOCK}")
+        list(APPEND props RESOURCE_LOCK "${locks}")
     endif()
     gtest_discover_tests(${name}
         TEST_PREFIX "${QUILLOR_TEST_PREFIX}"

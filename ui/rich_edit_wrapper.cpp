@@ -1,0 +1,57 @@
+#include "rich_edit_wrapper.h"
+
+#include <cstring>
+#include <ctime>
+
+#include <richedit.h>
+
+static_assert(sizeof(CHARFORMAT2A) == 84, "the control expects the version 2 character format");
+
+void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bool bold) {
+    while (InterlockedCompareExchange(&m_lock, 1, 0) != 0)
+        Sleep(0);
+
+    std::string line;
+    if (withTimestamp) {
+        char buffer[256] = {};
+        __time64_t now = _time64(nullptr);
+        struct tm local;
+        if (_localtime64_s(&local, &now) == 0) {
+            strftime(buffer, 254, "%a %b %d %H:%M:%S ", &local);
+            line = buffer;
+        }
+    }
+    line += text;
+
+    GETTEXTLENGTHEX lengthQuery = {GTL_DEFAULT, CP_ACP};
+    const LONG start =
+        static_cast<LONG>(::SendMessageA(m_hWnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+
+    // The control clamps a position past its text, however it counts line breaks.
+    const LONG end = ::GetWindowTextLengthA(m_hWnd);
+    CHARRANGE insertion = {end, end};
+    ::SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&insertion));
+    ::SendMessageA(m_hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+
+    if (bold) {
+        CHARFORMAT2A format;
+        std::memset(&format, 0, sizeof format);
+        format.cbSize = sizeof format;
+        format.dwMask = CFM_BOLD | CFM_UNDERLINE | CFM_COLOR;
+        // Under the mask: bold on, underline off, an explicit colour.
+        format.dwEffects = 0xBFFFFFFB;
+        format.crTextColor = RGB(0, 0, 0);
+        CHARRANGE piece = {start, start + static_cast<LONG>(line.size())};
+        ::SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
+        ::SendMessageA(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    }
+
+    ::SendMessageA(m_hWnd, EM_HIDESELECTION, TRUE, 0);
+
+    // Relative: a user who scrolled up stays as far above the end as before.
+    const LONG lineCount = static_cast<LONG>(::SendMessageA(m_hWnd, EM_GETLINECOUNT, 0, 0));
+    ::SendMessageA(m_hWnd, EM_LINESCROLL, 0, lineCount - m_lastLineCount);
+    m_lastLineCount = lineCount;
+
+    InterlockedExchange(&m_lock, 0);
+}
