@@ -42,6 +42,8 @@ CMainDlg::CMainDlg() {
 
 CMainDlg::~CMainDlg() {
     FreeFont();
+    m_FaceIndexEdit.reset();
+    m_HeightEdit.reset();
 }
 
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {

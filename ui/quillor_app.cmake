@@ -19,3 +19,7 @@ endif()
 
 add_executable(Quillor WIN32)
 target_link_libraries(Quillor PRIVATE ${QUILLOR_ENTRY} quillor_resources quillor_ui)
+# The guarded entry insists on AppDLLs\dbghelp.dll beside the executable.
+if(COMMAND quillor_add_appdlls)
+    quillor_add_appdlls(Quillor)
+endif()
