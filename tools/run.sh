@@ -1,12 +1,77 @@
 #!/usr/bin/env bash
 # Sets up this machine (Debian 12), builds the Windows program and starts it
 # under Wine on your display.
+#
+#   tools/run.sh                      set up, build, start Quillor.exe on $DISPLAY
+#   tools/run.sh --no-setup           the same without the package step (no root needed)
+#   tools/run.sh --screenshot F.png   no display needed: start it on a virtual
+#                                     display (Xvfb), save a picture of its window, end it
+#
+# The program runs in a Wine prefix of its own, build/windows/wine-user, so its
+# settings (HKCU\Software\Corvane\Ironvale\Quillor) survive from one run to the
+# next and never meet the tests' prefixes. Without an X display (DISPLAY unset)
+# it refuses to start, since a window nobody can see cannot be used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" != "--no-setup" ]; then
+root=$(pwd)
+
+setup=1
+screenshot=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --no-setup)   setup=0; shift ;;
+        --screenshot) screenshot=$2; shift 2 ;;
+        *) echo "usage: tools/run.sh [--no-setup] [--screenshot FILE.png]" >&2; exit 2 ;;
+    esac
+done
+
+if [ -z "$screenshot" ] && [ -z "${DISPLAY:-}" ]; then
+    cat >&2 <<'MSG'
+run.sh: there is no X display (DISPLAY is not set), so Quillor's window could not
+be seen. Run this from a desktop session (or over ssh -X). To see the program
+without a display, `tools/run.sh --screenshot quillor.png` starts it on a
+virtual display and saves a picture of its window.
+MSG
+    exit 2
+fi
+
+if [ "$setup" -eq 1 ]; then
     bash tools/setup-debian.sh
 fi
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$(nproc)" --target Quillor
-echo "run.sh: the main dialog is not built yet; nothing to start." >&2
-exit 1
+exe="$root/build/windows/Quillor.exe"
+
+if [ -z "$screenshot" ]; then
+    echo "run.sh: starting Quillor.exe on display $DISPLAY (Wine prefix build/windows/wine-user)"
+    exec bash tools/wine-run.sh --state build/windows/wine-user --timeout 0 "$exe"
+fi
+
+# A virtual display and a throw-away prefix of their own; both end with this script.
+case "$screenshot" in /*) ;; *) screenshot="$root/$screenshot" ;; esac
+state="$root/build/windows/wine-screenshot"
+run=(bash "$root/tools/wine-run.sh" --state "$state")
+unset DISPLAY
+stop() { "${run[@]}" --stop || true; }
+trap stop EXIT
+"${run[@]}" --start
+export DISPLAY=":$(cat "$state/display")"
+export WINEPREFIX="$state/prefix" WINEDEBUG=-all
+# Something to show: a font that is there.
+timeout 60 wine reg add 'HKCU\Software\Corvane\Ironvale\Quillor' /v FontPath /t REG_SZ \
+    /d 'Z:\usr\share\fonts\truetype\dejavu\DejaVuSans.ttf' /f >/dev/null
+# Wine's own desktop window draws the dialog's frame and caption, which no window
+# manager would on a bare virtual display.
+"${run[@]}" --timeout 120 explorer /desktop=QuillorShot,760x540 "$exe" &
+for _ in $(seq 1 150); do
+    if xwininfo -name "QuillorShot - Wine desktop" >/dev/null 2>&1; then
+        break
+    fi
+    sleep 0.2
+done
+xwininfo -name "QuillorShot - Wine desktop" >/dev/null 2>&1 || { echo "run.sh: Quillor's window did not appear" >&2; exit 1; }
+sleep 3
+geometry=$(xwininfo -name "QuillorShot - Wine desktop" | awk '/Absolute upper-left X/ {x=$4}
+    /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
+import -window root -crop "$geometry" +repage "$screenshot"
+echo "run.sh: saved $screenshot"

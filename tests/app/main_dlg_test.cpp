@@ -1,0 +1,314 @@
+// The main dialog in-process on a real window made from template 129: its
+// handlers, layout and display states, checked where the driver of the real
+// program cannot reach (notification records, the quit message, exact rectangles).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "main_dlg.h"
+#include "resource.h"
+
+namespace {
+
+const char kSettingsKey[] = "Software\\Corvane\\Ironvale\\Quillor";
+const std::string kDejaVuSans = QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSans.ttf";
+const std::string kMicroHei = QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc";
+const std::string kThreeFaces = QUILLOR_FIXTURE_DIR "/three-faces.ttc";
+const char kMissing[] = "Z:\\no\\such\\font.ttf";
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, 0x7FF};
+        ::InitCommonControlsEx(&controls);
+        ::LoadLibraryA("RICHED20.DLL");
+        _Module.Init(nullptr, ::GetModuleHandleA(nullptr));
+    }
+    void TearDown() override { _Module.Term(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+void StoreSettings(const std::string& fontPath, DWORD faceIndex, DWORD height) {
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExA(key, "FontPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(fontPath.c_str()),
+                     static_cast<DWORD>(fontPath.size() + 1));
+    ::RegSetValueExA(key, "FaceIndex", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&faceIndex), 4);
+    ::RegSetValueExA(key, "Height", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&height), 4);
+    ::RegCloseKey(key);
+}
+
+// The dialog as the modal run creates it, but modeless, so the test keeps the thread.
+class MainDialog : public ::testing::Test {
+protected:
+    void Open(const std::string& fontPath, DWORD faceIndex = 0, DWORD height = 768) {
+        StoreSettings(fontPath, faceIndex, height);
+        m_dlg.reset(new CMainDlg);
+        _Module.AddCreateWndData(&m_create, static_cast<CMainDlg::Base*>(m_dlg.get()));
+        m_window = ::CreateDialogParamA(_Module.GetResourceInstance(), MAKEINTRESOURCEA(IDD_MAINDLG), nullptr,
+                                        CMainDlg::Base::StartDialogProc, 0);
+        _Module.RemoveCreateWndData(&m_create);
+        ASSERT_NE(m_window, nullptr);
+        ASSERT_EQ(m_dlg->m_hWnd, m_window);
+    }
+    void TearDown() override {
+        if (m_window != nullptr && ::IsWindow(m_window)) {
+            ::DestroyWindow(m_window);
+        }
+        m_dlg.reset();
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    std::string Text(int id) const {
+        char text[512] = {};
+        ::GetDlgItemTextA(m_window, id, text, sizeof text);
+        return text;
+    }
+    HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
+
+    // A spin step as the up-down control reports it; the result is the dialog's answer.
+    LRESULT Step(int spinId, int position, int delta) {
+        NMUPDOWN step = {};
+        step.hdr.hwndFrom = Item(spinId);
+        step.hdr.idFrom = static_cast<UINT_PTR>(spinId);
+        step.hdr.code = UDN_DELTAPOS;
+        step.iPos = position;
+        step.iDelta = delta;
+        ::SendMessageA(m_window, WM_NOTIFY, static_cast<WPARAM>(spinId), reinterpret_cast<LPARAM>(&step));
+        return ::GetWindowLongPtrA(m_window, DWLP_MSGRESULT);
+    }
+
+    void Key(int id, UINT virtualKey, char character = 0) {
+        HWND box = Item(id);
+        ::SendMessageA(box, WM_KEYDOWN, virtualKey, 1);
+        if (character != 0) {
+            ::SendMessageA(box, WM_CHAR, static_cast<unsigned char>(character), 1);
+        }
+        ::SendMessageA(box, WM_KEYUP, virtualKey, 0xC0000001);
+    }
+
+    RECT ChildRect(HWND child) const {
+        RECT rect = {};
+        ::GetWindowRect(child, &rect);
+        ::MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+
+    std::unique_ptr<CMainDlg> m_dlg;
+    CreateWndData m_create;
+    HWND m_window = nullptr;
+};
+
+void ExpectRect(const RECT& actual, LONG left, LONG top, LONG right, LONG bottom) {
+    EXPECT_EQ(actual.left, left);
+    EXPECT_EQ(actual.top, top);
+    EXPECT_EQ(actual.right, right);
+    EXPECT_EQ(actual.bottom, bottom);
+}
+
+TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
+    Open(kDejaVuSans);
+    EXPECT_EQ(m_dlg->m_EditButton, Item(IDC_EDIT_FONT));
+    EXPECT_EQ(m_dlg->m_GoButton, Item(IDC_GO));
+    EXPECT_EQ(m_dlg->m_HeightLabel, Item(IDC_HEIGHT_LABEL));
+    EXPECT_EQ(m_dlg->m_Log.m_hWnd, Item(IDC_LOG));
+
+    HFONT guiFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    struct Field {
+        int Id;
+        int SpinId;
+        RECT Rect;
+    } fields[] = {{IDC_FACE_INDEX_EDIT, IDC_FACE_INDEX_SPIN, {104, 88, 152, 113}},
+                  {IDC_HEIGHT_EDIT, IDC_HEIGHT_SPIN, {132, 112, 182, 137}}};
+    for (const Field& field : fields) {
+        SCOPED_TRACE("field " + std::to_string(field.Id));
+        HWND box = Item(field.Id);
+        ASSERT_NE(box, nullptr);
+        ExpectRect(ChildRect(box), field.Rect.left, field.Rect.top, field.Rect.right, field.Rect.bottom);
+        EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageA(box, WM_GETFONT, 0, 0)), guiFont);
+        EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(Item(field.SpinId), UDM_GETBUDDY, 0, 0)), box);
+        EXPECT_TRUE(::IsWindowVisible(box) || !::IsWindowVisible(m_window));
+    }
+    int low = -1, high = -1;
+    ::SendMessageA(Item(IDC_HEIGHT_SPIN), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                   reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 16320);
+    EXPECT_EQ(m_dlg->m_HeightEdit->m_nMin, 1);
+    EXPECT_EQ(m_dlg->m_HeightEdit->m_nMax, 16320);
+
+    // The icons: 32 by 32 large, 16 by 16 small (as this display's metrics say).
+    struct Icon {
+        WPARAM Kind;
+        int Size;
+    } icons[] = {{ICON_BIG, ::GetSystemMetrics(SM_CXICON)}, {ICON_SMALL, ::GetSystemMetrics(SM_CXSMICON)}};
+    for (const Icon& icon : icons) {
+        HICON handle = reinterpret_cast<HICON>(::SendMessageA(m_window, WM_GETICON, icon.Kind, 0));
+        ASSERT_NE(handle, nullptr);
+        ICONINFO info = {};
+        ASSERT_TRUE(::GetIconInfo(handle, &info));
+        BITMAP bitmap = {};
+        ::GetObjectA(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, icon.Size);
+        ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
+    }
+}
+
+TEST_F(MainDialog, ShowsTheNamesAndFaceRangeOfEachFont) {
+    struct Case {
+        std::string Path;
+        DWORD FaceIndex;
+        const char* Family;
+        const char* Style;
+        int LastFace;
+    } cases[] = {
+        {kDejaVuSans, 0, "DejaVu Sans", "Book", 0},
+        {kMicroHei, 1, "WenQuanYi Micro Hei Mono", "Regular", 1},
+        {kThreeFaces, 2, "Quillor Collection", "Third", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path + " face " + std::to_string(c.FaceIndex));
+        Open(c.Path, c.FaceIndex, 768);
+        EXPECT_EQ(Text(IDC_FONT_PATH), c.Path);
+        EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, static_cast<int>(c.FaceIndex));
+        EXPECT_EQ(Text(IDC_FAMILY_NAME), c.Family);
+        EXPECT_EQ(Text(IDC_STYLE_NAME), c.Style);
+        int low = -1, high = -1;
+        ::SendMessageA(Item(IDC_FACE_INDEX_SPIN), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                       reinterpret_cast<LPARAM>(&high));
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, c.LastFace);
+        EXPECT_EQ(m_dlg->m_FaceIndexEdit->m_nMode, KivEditbox::ModeInteger);
+        EXPECT_EQ(m_dlg->m_FaceIndexEdit->m_nMax, c.LastFace);
+        EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), std::to_string(c.FaceIndex));
+        EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "768");
+        EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 12.000 points)");
+        TearDown();
+    }
+}
+
+TEST_F(MainDialog, AFaceThatStopsOpeningTurnsTheDisplayInvalidButKeepsTheFields) {
+    Open(kDejaVuSans, 0, 1000);
+    m_dlg->m_Settings.FontPath = kMissing;
+    m_dlg->LoadFont();
+    m_dlg->UpdateFontInfo();
+    EXPECT_EQ(Text(IDC_FONT_PATH), kMissing);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "<INVALID>");
+    EXPECT_FALSE(::GetWindowLongA(Item(IDC_FACE_INDEX_SPIN), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_FALSE(::GetWindowLongA(Item(IDC_HEIGHT_SPIN), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(::GetWindowLongA(Item(IDC_FACE_INDEX_EDIT), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(::GetWindowLongA(Item(IDC_HEIGHT_EDIT), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "0");
+    EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "1000");
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 15.625 points)");
+    EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, 0) << "the last face that did open";
+    EXPECT_NE(Text(IDC_LOG).find("Error reading font - the font file could not"), std::string::npos);
+}
+
+TEST_F(MainDialog, FaceIndexStepsReopenOnlyForANewIndexWithinRange) {
+    Open(kMicroHei);
+    // Any reopen from here on fails visibly: the path no longer names a font.
+    m_dlg->m_Settings.FontPath = kMissing;
+    struct Case {
+        int Position, Delta;
+    } unchanged[] = {{1, 1}, {0, -1}, {1, -1}, {-1, 1}};
+    for (const Case& c : unchanged) {
+        SCOPED_TRACE("step " + std::to_string(c.Position) + " by " + std::to_string(c.Delta));
+        EXPECT_EQ(Step(IDC_FACE_INDEX_SPIN, c.Position, c.Delta), 0);
+        EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei");
+        EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 0);
+    }
+    m_dlg->m_Settings.FontPath = kMicroHei;
+    EXPECT_EQ(Step(IDC_FACE_INDEX_SPIN, 0, 1), 0);
+    EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 1);
+    EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, 1);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
+}
+
+TEST_F(MainDialog, HeightStepsWithinRangeChangeTheHeightAndLabelOnly) {
+    Open(kDejaVuSans);
+    m_dlg->m_Settings.FontPath = kMissing;
+    struct Case {
+        int Position, Delta, Height;
+        const char* Label;
+    } cases[] = {
+        {768, 1, 769, "(i.e. 12.016 points)"},
+        {16320, 1, 769, "(i.e. 12.016 points)"},
+        {1, -1, 769, "(i.e. 12.016 points)"},
+        {2, -1, 1, "(i.e. 0.016 points)"},
+        {16319, 1, 16320, "(i.e. 255.000 points)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.Position) + " by " + std::to_string(c.Delta));
+        EXPECT_EQ(Step(IDC_HEIGHT_SPIN, c.Position, c.Delta), 0);
+        EXPECT_EQ(m_dlg->m_Settings.Height, c.Height);
+        EXPECT_EQ(Text(IDC_HEIGHT_LABEL), c.Label);
+    }
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans") << "no face is reopened for a height";
+}
+
+TEST_F(MainDialog, AClearedHeightFieldMeansHeightZero) {
+    Open(kDejaVuSans);
+    ::SendMessageA(Item(IDC_HEIGHT_EDIT), EM_SETSEL, 0, -1);
+    Key(IDC_HEIGHT_EDIT, VK_BACK, '\b');
+    EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "");
+    EXPECT_EQ(m_dlg->m_Settings.Height, 0);
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 0.000 points)");
+}
+
+TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
+    Open(kDejaVuSans);
+    struct Case {
+        int Width, Height;
+    } cases[] = {{700, 500}, {420, 300}, {90, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        RECT frame = {0, 0, c.Width, c.Height};
+        ::AdjustWindowRectEx(&frame, ::GetWindowLongA(m_window, GWL_STYLE), FALSE, 0);
+        ::SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                       SWP_NOZORDER | SWP_NOMOVE);
+        RECT client = {};
+        ::GetClientRect(m_window, &client);
+        ExpectRect(ChildRect(Item(IDC_GO)), client.right - 100, 145, client.right - 10, 168);
+        RECT log = ChildRect(Item(IDC_LOG));
+        EXPECT_EQ(log.left, 10);
+        EXPECT_EQ(log.top, 180);
+        EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - 20, 0));
+        EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - 190, 0));
+    }
+}
+
+TEST_F(MainDialog, CloseSavesAndPostsTheQuitMessageWhileCancelDoesNothing) {
+    Open(kDejaVuSans, 0, 768);
+    m_dlg->m_Settings.Height = 999;
+
+    ::SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    MSG msg;
+    EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_TRUE(::IsWindow(m_window));
+
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(::GetWindowLongPtrA(m_window, DWLP_MSGRESULT), 0);
+    EXPECT_TRUE(::IsWindow(m_window)) << "the modal loop, not the handler, takes the window down";
+    ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD height = 0, size = sizeof height;
+    EXPECT_EQ(::RegQueryValueExA(key, "Height", nullptr, nullptr, reinterpret_cast<BYTE*>(&height), &size),
+              ERROR_SUCCESS);
+    ::RegCloseKey(key);
+    EXPECT_EQ(height, 999u);
+}
+
+}  // namespace

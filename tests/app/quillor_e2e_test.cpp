@@ -1,0 +1,364 @@
+// Quillor.exe end to end: the real program in the test prefix, worked through its
+// real controls and common file choosers, its settings read from and written to
+// the prefix's registry.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bmf_export.h"
+#include "bmf_format.h"
+#include "font_face.h"
+#include "quillor_driver.h"
+#include "resource.h"
+
+using namespace quillor_test;
+
+namespace {
+
+const std::string kDejaVuSans = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSans.ttf");
+const std::string kDejaVuSerifBold = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSerif-Bold.ttf");
+const std::string kMicroHei = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc");
+const std::string kOutDir = WindowsPath(QUILLOR_APP_OUT_DIR);
+const char kDefaultFontPath[] = "C:\\Windows\\Fonts\\ARIALN.ttf";
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string OutPath(const char* name) {
+    ::CreateDirectoryA(kOutDir.c_str(), nullptr);
+    std::string path = kOutDir + "\\" + name;
+    ::DeleteFileA(path.c_str());
+    return path;
+}
+
+class CapturedLog : public IConversionLog {
+public:
+    void AppendText(const std::string& text, bool, bool) override { Text += text; }
+    std::string Text;
+};
+
+// Each case starts from no settings (or what it sets up) and leaves no process.
+class QuillorApp : public ::testing::Test {
+protected:
+    void SetUp() override { settings::Clear(); }
+
+    void StartQuillor() { ASSERT_TRUE(m_app.Start(QUILLOR_EXE)) << "no \"Quillor\" dialog came up"; }
+
+    void CloseQuillor() {
+        DWORD exitCode = 12345;
+        ASSERT_TRUE(m_app.CloseAndWait(exitCode)) << "Quillor did not end after WM_CLOSE";
+        EXPECT_EQ(exitCode, 0u);
+    }
+
+    // "Edit", then the font chooser accepts path.
+    void ChooseFont(const std::string& path) {
+        Click(m_app.Item(IDC_EDIT_FONT));
+        Chooser chooser;
+        ASSERT_TRUE(FindChooser(m_app, chooser)) << "no font chooser";
+        ASSERT_TRUE(chooser.Accept(path)) << "font chooser did not close";
+        ASSERT_TRUE(m_app.Sync());
+    }
+
+    // "Go" and the output chooser accepts path; waits until the log has grown.
+    void ConvertTo(const std::string& path) {
+        size_t before = Log().size();
+        Click(m_app.Item(IDC_GO));
+        Chooser chooser;
+        ASSERT_TRUE(FindChooser(m_app, chooser)) << "no output chooser";
+        ASSERT_TRUE(chooser.Accept(path)) << "output chooser did not close";
+        ASSERT_TRUE(WaitUntil([&] { return Log().size() > before; })) << "the log shows nothing new";
+        ASSERT_TRUE(m_app.Sync());
+    }
+
+    std::string Text(int id) const { return GetText(m_app.Item(id)); }
+    std::string Log() const { return GetText(m_app.Item(IDC_LOG)); }
+
+    QuillorProcess m_app;
+};
+
+TEST_F(QuillorApp, FirstStartShowsDefaultsAndAnInvalidFaceAndSavesAllFiveValuesOnClose) {
+    StartQuillor();
+    EXPECT_EQ(Text(IDC_FONT_PATH), kDefaultFontPath);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "<INVALID>");
+    EXPECT_FALSE(IsVisible(m_app.Item(IDC_FACE_INDEX_SPIN)));
+    EXPECT_FALSE(IsVisible(m_app.Item(IDC_HEIGHT_SPIN)));
+    EXPECT_TRUE(IsVisible(m_app.Item(IDC_FACE_INDEX_EDIT)));
+    EXPECT_TRUE(IsVisible(m_app.Item(IDC_HEIGHT_EDIT)));
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "");
+    EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "");
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "");
+    EXPECT_EQ(Log(), "") << "the failed load at start-up happened before the log panel existed";
+    EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
+    EXPECT_EQ(GetText(m_app.Dialog()), "Quillor");
+
+    CloseQuillor();
+    std::string text;
+    DWORD value = 0, type = 0;
+    ASSERT_TRUE(settings::GetString("FontPath", text, &type));
+    EXPECT_EQ(text, kDefaultFontPath);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    ASSERT_TRUE(settings::GetString("LastOutputFile", text, &type));
+    EXPECT_EQ(text, "arial.bmf");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    struct {
+        const char* Name;
+        DWORD Value;
+    } dwords[] = {{"DPI", 72}, {"FaceIndex", 0}, {"Height", 768}};
+    for (const auto& expected : dwords) {
+        SCOPED_TRACE(expected.Name);
+        ASSERT_TRUE(settings::GetDword(expected.Name, value, &type));
+        EXPECT_EQ(value, expected.Value);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    }
+}
+
+TEST_F(QuillorApp, ChoosingAFontShowsItsNamesAndRanges) {
+    StartQuillor();
+    Click(m_app.Item(IDC_EDIT_FONT));
+    Chooser chooser;
+    ASSERT_TRUE(FindChooser(m_app, chooser));
+    // The chooser may show the proposed path whole or only its file name.
+    EXPECT_FALSE(chooser.FileName().empty());
+    EXPECT_NE(std::string(kDefaultFontPath).find(chooser.FileName()), std::string::npos) << chooser.FileName();
+    EXPECT_EQ(chooser.FilterNames(), (std::vector<std::string>{"True Type font file (*.ttf)", "All files (*.*) "}));
+    ASSERT_TRUE(chooser.Accept(kDejaVuSans));
+    ASSERT_TRUE(m_app.Sync());
+
+    EXPECT_EQ(Text(IDC_FONT_PATH), kDejaVuSans);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "Book");
+    EXPECT_TRUE(IsVisible(m_app.Item(IDC_FACE_INDEX_SPIN)));
+    EXPECT_TRUE(IsVisible(m_app.Item(IDC_HEIGHT_SPIN)));
+    EXPECT_EQ(GetSpinRange(m_app.Item(IDC_FACE_INDEX_SPIN)), std::make_pair(0, 0));
+    EXPECT_EQ(GetSpinRange(m_app.Item(IDC_HEIGHT_SPIN)), std::make_pair(1, 16320));
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "0");
+    EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "768");
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 12.000 points)");
+    EXPECT_EQ(Log(), "");
+    CloseQuillor();
+}
+
+TEST_F(QuillorApp, StepsThroughTheFacesOfACollectionAndKeepsTheIndexForTheSameFileInOtherCase) {
+    StartQuillor();
+    ChooseFont(kMicroHei);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei");
+    EXPECT_EQ(GetSpinRange(m_app.Item(IDC_FACE_INDEX_SPIN)), std::make_pair(0, 1));
+
+    // The up arrow in the buddy steps the up-down control: face 1 opens.
+    PressKey(m_app.Item(IDC_FACE_INDEX_EDIT), VK_UP);
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "1");
+    // A step beyond the range changes nothing.
+    PressKey(m_app.Item(IDC_FACE_INDEX_EDIT), VK_UP);
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "1");
+
+    // The same file in other letter case keeps face 1; another file starts at 0.
+    ChooseFont(Upper(kMicroHei));
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "1");
+    ChooseFont(kDejaVuSerifBold);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Serif");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "Bold");
+    EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "0");
+
+    // A face index typed into its field reopens the face.
+    ChooseFont(kMicroHei);
+    SelectAll(m_app.Item(IDC_FACE_INDEX_EDIT));
+    TypeDigits(m_app.Item(IDC_FACE_INDEX_EDIT), "1");
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
+    EXPECT_EQ(Log(), "");
+    CloseQuillor();
+    DWORD faceIndex = 0;
+    ASSERT_TRUE(settings::GetDword("FaceIndex", faceIndex));
+    EXPECT_EQ(faceIndex, 1u);
+}
+
+TEST_F(QuillorApp, TypedHeightsAreClampedSelectedAndShownInPoints) {
+    StartQuillor();
+    ChooseFont(kDejaVuSans);
+    HWND height = m_app.Item(IDC_HEIGHT_EDIT);
+    struct Case {
+        const char* Typed;
+        const char* Shown;
+        const char* Label;
+        std::pair<int, int> Selection;
+    } cases[] = {
+        {"0", "1", "(i.e. 0.016 points)", {0, 1}},
+        {"20000", "16320", "(i.e. 255.000 points)", {0, 5}},
+        {"700", "700", "(i.e. 10.938 points)", {3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("typed ") + c.Typed);
+        SelectAll(height);
+        TypeDigits(height, c.Typed);
+        EXPECT_EQ(GetText(height), c.Shown);
+        EXPECT_EQ(GetSelection(height), c.Selection);
+        EXPECT_EQ(Text(IDC_HEIGHT_LABEL), c.Label);
+    }
+    // The spin control steps the height without reopening anything. (From 1000
+    // up it writes the buddy's text with a thousands separator, which the field
+    // then reverts at the key's release.)
+    PressKey(height, VK_UP);
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(GetText(height), "701");
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 10.953 points)");
+    CloseQuillor();
+    DWORD stored = 0;
+    ASSERT_TRUE(settings::GetDword("Height", stored));
+    EXPECT_EQ(stored, 701u);
+}
+
+TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings) {
+    const std::string proposed = OutPath("proposed.bmf");
+    settings::SetString("LastOutputFile", proposed);
+    settings::SetDword("DPI", 96);
+    settings::SetDword("Height", 1000);
+    StartQuillor();
+    ChooseFont(kDejaVuSans);
+
+    Click(m_app.Item(IDC_GO));
+    Chooser chooser;
+    ASSERT_TRUE(FindChooser(m_app, chooser));
+    // The chooser may show the proposed path whole or only its file name.
+    EXPECT_NE(proposed.find(chooser.FileName()), std::string::npos) << chooser.FileName();
+    EXPECT_FALSE(chooser.FileName().empty());
+    EXPECT_EQ(chooser.FilterNames(), (std::vector<std::string>{"BMF Files (*.bmf)", "All files (*.*) "}));
+    const std::string output = OutPath("dejavu-sans.bmf");
+    ASSERT_TRUE(chooser.Accept(output));
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; }))
+        << "log: " << Log();
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(Log(), "Done converting font.");
+    EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
+    EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
+    CloseQuillor();
+
+    std::vector<std::uint8_t> written = ReadFileBytes(output);
+    ASSERT_GE(written.size(), kBmfHeaderSize);
+    // It decodes: header, one record per code in ascending order, one block each, nothing after.
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "FONT");
+    size_t count = written[4];
+    size_t blocks = kBmfHeaderSize + kBmfGlyphMetricsSize * count;
+    ASSERT_GT(count, 100u);
+    size_t position = blocks;
+    int previousCode = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint8_t* record = &written[kBmfHeaderSize + kBmfGlyphMetricsSize * i];
+        EXPECT_GT(static_cast<int>(record[0]), previousCode);
+        previousCode = record[0];
+        ASSERT_LE(position + 2, written.size());
+        std::uint8_t width = written[position], rows = written[position + 1];
+        EXPECT_EQ(static_cast<std::uint8_t>(record[4] - record[2]), width) << "code " << int(record[0]);
+        EXPECT_EQ(static_cast<std::uint8_t>(record[5] - record[3]), rows) << "code " << int(record[0]);
+        position += 2 + size_t(width) * rows;
+    }
+    EXPECT_EQ(position, written.size());
+
+    // And it is exactly what the core writes for this face at height 1000 and 96 dpi.
+    FontState font;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    const std::string expectedPath = OutPath("dejavu-sans-expected.bmf");
+    ConvertFontToBmf(font, 1000, 96, expectedPath.c_str(), log);
+    EXPECT_EQ(log.Text, "Done converting font.");
+    EXPECT_TRUE(written == ReadFileBytes(expectedPath)) << "the program's file differs from the core's";
+
+    std::string lastOutput;
+    ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
+    EXPECT_EQ(lastOutput, output);
+}
+
+TEST_F(QuillorApp, GoWithNoFaceOpenAsksForTheFileThenReportsNoFontAndWritesNothing) {
+    StartQuillor();
+    ASSERT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
+    const std::string output = OutPath("nothing.bmf");
+    ConvertTo(output);
+    EXPECT_EQ(Log(), "Error writing font - no font loaded");
+    EXPECT_FALSE(FileExists(output));
+    CloseQuillor();
+    std::string lastOutput;
+    ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
+    EXPECT_EQ(lastOutput, output) << "the chosen path is kept even though nothing was written";
+}
+
+TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
+    StartQuillor();
+    ChooseFont(kDejaVuSans);
+    HWND height = m_app.Item(IDC_HEIGHT_EDIT);
+
+    // Escape goes through the dialog manager (posted, as from the keyboard); the
+    // keys typed after it arrive only once it has been handled.
+    PostKeyDown(height, VK_ESCAPE);
+    PostKeyUp(height, VK_ESCAPE);
+    ::PostMessageA(height, EM_SETSEL, 0, -1);
+    PostKeyDown(height, '5');
+    ASSERT_TRUE(WaitUntil([&] { return GetText(height) == "5"; })) << GetText(height);
+    PostKeyUp(height, '5');
+    ASSERT_TRUE(WaitUntil([&] { return Text(IDC_HEIGHT_LABEL) == "(i.e. 0.078 points)"; }));
+    EXPECT_TRUE(m_app.IsRunning());
+    EXPECT_TRUE(IsWindow(m_app.Dialog()));
+
+    // Enter in a numeric field presses the default button, "Go": its chooser comes up.
+    PostKeyDown(height, VK_RETURN);
+    PostKeyUp(height, VK_RETURN);
+    Chooser chooser;
+    ASSERT_TRUE(FindChooser(m_app, chooser)) << "Enter did not run \"Go\"";
+    ASSERT_TRUE(chooser.Cancel());
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(Log(), "");
+
+    // A cancelled font chooser changes nothing.
+    Click(m_app.Item(IDC_EDIT_FONT));
+    ASSERT_TRUE(FindChooser(m_app, chooser));
+    ASSERT_TRUE(chooser.Cancel());
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(Text(IDC_FONT_PATH), kDejaVuSans);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    CloseQuillor();
+
+    std::string lastOutput;
+    ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
+    EXPECT_EQ(lastOutput, "arial.bmf");
+}
+
+TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
+    StartQuillor();
+    ChooseFont(kMicroHei);
+    PressKey(m_app.Item(IDC_FACE_INDEX_EDIT), VK_UP);
+    SelectAll(m_app.Item(IDC_HEIGHT_EDIT));
+    TypeDigits(m_app.Item(IDC_HEIGHT_EDIT), "640");
+    const std::string output = OutPath("second-start.bmf");
+    ConvertTo(output);
+    CloseQuillor();
+
+    QuillorProcess second;
+    ASSERT_TRUE(second.Start(QUILLOR_EXE));
+    EXPECT_EQ(GetText(second.Item(IDC_FONT_PATH)), kMicroHei);
+    EXPECT_EQ(GetText(second.Item(IDC_FAMILY_NAME)), "WenQuanYi Micro Hei Mono");
+    EXPECT_EQ(GetText(second.Item(IDC_FACE_INDEX_EDIT)), "1");
+    EXPECT_EQ(GetText(second.Item(IDC_HEIGHT_EDIT)), "640");
+    EXPECT_EQ(GetText(second.Item(IDC_HEIGHT_LABEL)), "(i.e. 10.000 points)");
+    Click(second.Item(IDC_GO));
+    Chooser chooser;
+    ASSERT_TRUE(FindChooser(second, chooser));
+    EXPECT_NE(output.find(chooser.FileName()), std::string::npos) << chooser.FileName();
+    ASSERT_TRUE(chooser.Cancel());
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.CloseAndWait(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+}  // namespace

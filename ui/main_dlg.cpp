@@ -1,0 +1,227 @@
+#include "main_dlg.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bmf_export.h"
+
+namespace {
+
+constexpr int kMinHeight = 1;
+constexpr int kMaxHeight = 16320;
+// The choosers' proposed name is cut to what their 260-character buffer holds.
+constexpr size_t kMaxProposedName = MAX_PATH - 1;
+
+// The spaces in the second pair are part of the filter as the user has always seen it.
+const char kFontFilter[] = "True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
+const char kBmfFilter[] = "BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
+constexpr DWORD kFontChooserFlags = OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+constexpr DWORD kOutputChooserFlags = OFN_LONGNAMES | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
+static_assert(kFontChooserFlags == 0x00201808, "font chooser flags");
+static_assert(kOutputChooserFlags == 0x0020080A, "output chooser flags");
+
+const RECT kFaceIndexEditRect = {104, 88, 152, 113};
+const RECT kHeightEditRect = {132, 112, 182, 137};
+
+void CreateNumericField(KivEditbox& box, HWND dialog, const RECT& rect, int id, HFONT font) {
+    box.Create(dialog, rect, id);
+    ::SendMessageA(box.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    ::ShowWindow(box.m_hWnd, SW_SHOW);
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg() {
+    m_Settings.Load();
+    LoadFont();
+}
+
+CMainDlg::~CMainDlg() {
+    FreeFont();
+    m_FaceIndexEdit.reset();
+    m_HeightEdit.reset();
+}
+
+LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    CenterWindow();
+
+    HINSTANCE module = _Module.GetModuleInstance();
+    HICON bigIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_LARGE), IMAGE_ICON,
+                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
+                                                    LR_DEFAULTCOLOR));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    HICON smallIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_SMALL), IMAGE_ICON,
+                                                      ::GetSystemMetrics(SM_CXSMICON),
+                                                      ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+
+    m_EditButton = GetDlgItem(IDC_EDIT_FONT);
+    m_GoButton = GetDlgItem(IDC_GO);
+    HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+
+    m_FaceIndexEdit.reset(new KivEditbox(m_hWnd, IDC_FACE_INDEX_EDIT, this));
+    CreateNumericField(*m_FaceIndexEdit, m_hWnd, kFaceIndexEditRect, IDC_FACE_INDEX_EDIT, font);
+    m_FaceIndexSpin = GetDlgItem(IDC_FACE_INDEX_SPIN);
+    ::SendMessageA(m_FaceIndexSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_FaceIndexEdit->m_hWnd), 0);
+
+    m_HeightEdit.reset(new KivEditbox(m_hWnd, IDC_HEIGHT_EDIT, this));
+    CreateNumericField(*m_HeightEdit, m_hWnd, kHeightEditRect, IDC_HEIGHT_EDIT, font);
+    m_HeightSpin = GetDlgItem(IDC_HEIGHT_SPIN);
+    ::SendMessageA(m_HeightSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_HeightEdit->m_hWnd), 0);
+    ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kMaxHeight);
+    m_HeightEdit->m_nMode = KivEditbox::ModeInteger;
+    m_HeightEdit->m_nMin = kMinHeight;
+    m_HeightEdit->m_nMax = kMaxHeight;
+
+    m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
+    m_Log.SubclassWindow(GetDlgItem(IDC_LOG));
+
+    UpdateFontInfo();
+    ::EnableWindow(m_EditButton, TRUE);
+    return FALSE;
+}
+
+LRESULT CMainDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
+    m_Settings.Save();
+    // The modal loop ends on the quit message; the window goes with it.
+    ::PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT CMainDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&) {
+    RECT client = {};
+    GetClientRect(&client);
+    const UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
+    ::SetWindowPos(m_GoButton, nullptr, client.right - 100, 145, 90, 23, flags);
+    ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + 10, 180, client.right - client.left - 20, client.bottom - 190,
+                   flags);
+    return 0;
+}
+
+LRESULT CMainDlg::OnEditClicked(WORD, WORD, HWND, BOOL&) {
+    std::string proposed = m_Settings.FontPath.substr(0, kMaxProposedName);
+    CFileDialog chooser(TRUE, "ttf", proposed.c_str(), kFontChooserFlags, kFontFilter);
+    if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
+        return 0;
+    }
+    if (_stricmp(chooser.m_szFileName, m_Settings.FontPath.c_str()) != 0) {
+        m_Settings.FaceIndex = 0;
+    }
+    m_Settings.FontPath = chooser.m_szFileName;
+    LoadFont();
+    UpdateFontInfo();
+    return 0;
+}
+
+LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
+    std::string proposed = m_Settings.LastOutputFile.substr(0, kMaxProposedName);
+    CFileDialog chooser(FALSE, "bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
+    if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
+        return 0;
+    }
+    m_Settings.LastOutputFile = chooser.m_szFileName;
+    ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    ::EnableWindow(m_EditButton, FALSE);
+    ConvertFont(m_Settings.LastOutputFile.c_str());
+    ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    ::EnableWindow(m_EditButton, TRUE);
+    return 0;
+}
+
+LRESULT CMainDlg::OnFaceIndexDeltaPos(int, LPNMHDR pnmh, BOOL&) {
+    const NMUPDOWN* step = reinterpret_cast<const NMUPDOWN*>(pnmh);
+    int value = step->iPos + step->iDelta;
+    int low = 0;
+    int high = 0;
+    ::SendMessageA(m_FaceIndexSpin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    if (low <= value && value <= high && value != m_Settings.LoadedFaceIndex) {
+        m_Settings.FaceIndex = value;
+        LoadFont();
+        UpdateFontInfo();
+    }
+    return 0;
+}
+
+LRESULT CMainDlg::OnHeightDeltaPos(int, LPNMHDR pnmh, BOOL&) {
+    const NMUPDOWN* step = reinterpret_cast<const NMUPDOWN*>(pnmh);
+    int value = step->iPos + step->iDelta;
+    int low = 0;
+    int high = 0;
+    ::SendMessageA(m_HeightSpin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    if (low <= value && value <= high) {
+        m_Settings.Height = value;
+        WriteHeightLabel();
+    }
+    return 0;
+}
+
+void CMainDlg::OnValueChanged(int id, const std::string& text) {
+    int value = std::atoi(text.c_str());
+    if (id == IDC_FACE_INDEX_EDIT) {
+        if (value == m_Settings.LoadedFaceIndex) {
+            return;
+        }
+        m_Settings.FaceIndex = value;
+        LoadFont();
+        UpdateFontInfo();
+    } else if (id == IDC_HEIGHT_EDIT) {
+        m_Settings.Height = value;
+        WriteHeightLabel();
+    }
+}
+
+void CMainDlg::UpdateFontInfo() {
+    SetDlgItemText(IDC_FONT_PATH, m_Settings.FontPath.c_str());
+    if (m_Font.LibraryReady && m_Font.FaceReady) {
+        FT_Face face = m_Font.Face;
+        SetDlgItemText(IDC_FAMILY_NAME, face->family_name != nullptr ? face->family_name : "");
+        SetDlgItemText(IDC_STYLE_NAME, face->style_name != nullptr ? face->style_name : "");
+        int lastFace = static_cast<int>(face->num_faces) - 1;
+        if (m_FaceIndexEdit) {
+            ::ShowWindow(m_FaceIndexEdit->m_hWnd, SW_SHOW);
+        }
+        ::ShowWindow(m_FaceIndexSpin, SW_SHOW);
+        ::SendMessageA(m_FaceIndexSpin, UDM_SETRANGE32, 0, lastFace);
+        if (m_FaceIndexEdit) {
+            m_FaceIndexEdit->m_nMode = KivEditbox::ModeInteger;
+            m_FaceIndexEdit->m_nMin = 0;
+            m_FaceIndexEdit->m_nMax = lastFace;
+            m_FaceIndexEdit->SetIntValue(m_Settings.FaceIndex);
+        }
+        if (m_HeightEdit) {
+            ::ShowWindow(m_HeightEdit->m_hWnd, SW_SHOW);
+        }
+        ::ShowWindow(m_HeightSpin, SW_SHOW);
+        if (m_HeightEdit) {
+            m_HeightEdit->SetIntValue(m_Settings.Height);
+        }
+        WriteHeightLabel();
+    } else {
+        SetDlgItemText(IDC_FAMILY_NAME, "<INVALID>");
+        SetDlgItemText(IDC_STYLE_NAME, "<INVALID>");
+        ::ShowWindow(m_FaceIndexSpin, SW_HIDE);
+        ::ShowWindow(m_HeightSpin, SW_HIDE);
+    }
+}
+
+void CMainDlg::WriteHeightLabel() {
+    char label[256];
+    std::snprintf(label, sizeof label, "(i.e. %.3f points)", m_Settings.Height * 0.015625);
+    ::SetWindowTextA(m_HeightLabel, label);
+}
+
+void CMainDlg::LoadFont() {
+    LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, m_Log);
+}
+
+void CMainDlg::FreeFont() {
+    FreeFontFace(m_Font);
+}
+
+void CMainDlg::ConvertFont(const char* outputPath) {
+    ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, m_Log);
+}

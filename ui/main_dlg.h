@@ -1,0 +1,71 @@
+#pragma once
+
+// The program's one window: font file, face and height in, "Go" converts, the
+// log panel says what happened.
+
+#include <memory>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "atl_lite.h"
+#include "font_face.h"
+#include "kiv_editbox.h"
+#include "resource.h"
+#include "rich_edit_wrapper.h"
+#include "settings_store.h"
+
+class CMainDlg : public CDialogImpl<CMainDlg, CWindow>,
+                 public CWinDataExchange<CMainDlg>,
+                 private IKivEditboxParent {
+public:
+    enum { IDD = IDD_MAINDLG };
+
+    CMainDlg();
+    ~CMainDlg() override;
+    CMainDlg(const CMainDlg&) = delete;
+    CMainDlg& operator=(const CMainDlg&) = delete;
+
+    BEGIN_MSG_MAP(CMainDlg)
+        MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        MESSAGE_HANDLER(WM_CLOSE, OnClose)
+        MESSAGE_HANDLER(WM_SIZE, OnSize)
+        COMMAND_ID_HANDLER(IDC_EDIT_FONT, OnEditClicked)
+        COMMAND_ID_HANDLER(IDC_GO, OnGoClicked)
+        NOTIFY_HANDLER(IDC_FACE_INDEX_SPIN, UDN_DELTAPOS, OnFaceIndexDeltaPos)
+        NOTIFY_HANDLER(IDC_HEIGHT_SPIN, UDN_DELTAPOS, OnHeightDeltaPos)
+        REFLECT_NOTIFICATIONS()
+    END_MSG_MAP()
+
+    LRESULT OnInitDialog(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnEditClicked(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
+    LRESULT OnGoClicked(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
+    LRESULT OnFaceIndexDeltaPos(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnHeightDeltaPos(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+
+    // Shows the path, the face's names and the ranges and values of both fields
+    // as m_Font and m_Settings now stand.
+    void UpdateFontInfo();
+
+    // Thin members over the conversion core, with this dialog's settings and log.
+    void LoadFont();
+    void FreeFont();
+    void ConvertFont(const char* outputPath);
+
+    HWND m_GoButton = nullptr;
+    HWND m_EditButton = nullptr;
+    std::unique_ptr<KivEditbox> m_FaceIndexEdit;
+    HWND m_FaceIndexSpin = nullptr;
+    std::unique_ptr<KivEditbox> m_HeightEdit;
+    HWND m_HeightSpin = nullptr;
+    HWND m_HeightLabel = nullptr;
+    ConversionSettings m_Settings;
+    RichEditWrapper m_Log;
+    FontState m_Font;
+
+private:
+    void OnValueChanged(int id, const std::string& text) override;
+    void WriteHeightLabel();
+};
