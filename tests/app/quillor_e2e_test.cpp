@@ -197,7 +197,7 @@ TEST_F(QuillorApp, TypedHeightsAreClampedSelectedAndShownInPoints) {
     } cases[] = {
         {"0", "1", "(i.e. 0.016 points)", {0, 1}},
         {"20000", "16320", "(i.e. 255.000 points)", {0, 5}},
-        {"700", "700", "(i.e. 10.938 points)", {3, 3}},
+        {"999", "999", "(i.e. 15.609 points)", {3, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed ") + c.Typed);
@@ -207,17 +207,17 @@ TEST_F(QuillorApp, TypedHeightsAreClampedSelectedAndShownInPoints) {
         EXPECT_EQ(GetSelection(height), c.Selection);
         EXPECT_EQ(Text(IDC_HEIGHT_LABEL), c.Label);
     }
-    // The spin control steps the height without reopening anything. (From 1000
-    // up it writes the buddy's text with a thousands separator, which the field
-    // then reverts at the key's release.)
+    // The spin control steps the height without reopening anything, past 999
+    // too: the buddy's text carries no thousands separator that the field
+    // would reject.
     PressKey(height, VK_UP);
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(GetText(height), "701");
-    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 10.953 points)");
+    EXPECT_EQ(GetText(height), "1000");
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 15.625 points)");
     CloseQuillor();
     DWORD stored = 0;
     ASSERT_TRUE(settings::GetDword("Height", stored));
-    EXPECT_EQ(stored, 701u);
+    EXPECT_EQ(stored, 1000u);
 }
 
 TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings) {

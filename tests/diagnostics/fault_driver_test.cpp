@@ -26,6 +26,7 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
+constexpr DWORD RetryWaitMs = 8000;
 constexpr DWORD MessageWaitMs = 5000;
 
 std::string WindowsPath(std::string path) {
@@ -223,6 +224,10 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
 }
 
 void InjectJumpToZeroOnUiThread(HWND window) {
+    // Let the thread settle in its message loop first: a thread caught in the
+    // middle of its start-up may not take the changed context under Wine.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WindowWaitMs, &ignored);
     DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
     ASSERT_NE(thread, nullptr);
@@ -294,7 +299,12 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         return;
     }
 
-    HWND dialog = WaitForWindow(child, "Quillor : Error");
+    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : WindowWaitMs);
+    for (int attempt = 1; dialog == nullptr && c.Kind == Fault::UiThreadJumpToZero && attempt < 3; ++attempt) {
+        // Under Wine a changed context is now and then dropped; inject again.
+        InjectJumpToZeroOnUiThread(window);
+        dialog = WaitForWindow(child, "Quillor : Error", RetryWaitMs);
+    }
     ASSERT_NE(dialog, nullptr) << "no error dialog; exit " << child.WaitForExit(0) << "; output: " << child.Output();
     HWND quit = GetDlgItem(dialog, IDCANCEL);
     HWND debug = GetDlgItem(dialog, IDIGNORE);
@@ -337,6 +347,9 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     std::vector<std::string> expected = c.Expected;
     if (TargetIsCrashTarget) {
         expected.insert(expected.end(), c.TargetFrames.begin(), c.TargetFrames.end());
+    } else if (c.Kind == Fault::UiThreadJumpToZero) {
+        // The real program waits in its main dialog's modal run, inside Run.
+        expected.insert(expected.end(), {"DialogBoxParamA+0x", "app_run.cpp line "});
     }
     for (std::string part : expected) {
         size_t exe = part.find("$EXE");
