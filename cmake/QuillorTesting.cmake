@@ -21,11 +21,23 @@ if(QUILLOR_WINDOWS)
         add_library(GTest::gmock ALIAS gmock)
     endif()
 
-    add_test(NAME ${QUILLOR_TEST_PREFIX}wine.start COMMAND ${QUILLOR_WINE_RUN} --start)
-    set_tests_properties(${QUILLOR_TEST_PREFIX}wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300 LABELS windows)
-    add_test(NAME ${QUILLOR_TEST_PREFIX}wine.stop COMMAND ${QUILLOR_WINE_RUN} --stop)
-    set_tests_properties(${QUILLOR_TEST_PREFIX}wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60 LABELS windows)
     set(QUILLOR_TEST_LABEL windows)
+
+    # quillor_add_wine_prefix(FIXTURE STATE_DIR [NAME_PREFIX p]): a throw-away
+    # prefix (and display) in STATE_DIR, prepared by the setup test of FIXTURE
+    # and stopped by its cleanup test.
+    function(quillor_add_wine_prefix fixture state)
+        cmake_parse_arguments(ARG "" "NAME_PREFIX" "" ${ARGN})
+        set(run bash "${CMAKE_SOURCE_DIR}/tools/wine-run.sh" --state "${state}")
+        set(start ${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}wine.start)
+        set(stop ${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}wine.stop)
+        add_test(NAME ${start} COMMAND ${run} --start)
+        set_tests_properties(${start} PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 300 LABELS windows)
+        add_test(NAME ${stop} COMMAND ${run} --stop)
+        set_tests_properties(${stop} PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 60 LABELS windows)
+    endfunction()
+
+    quillor_add_wine_prefix(wine "${QUILLOR_WINE_STATE}")
 else()
     find_package(GTest REQUIRED)
     set(QUILLOR_TEST_LABEL native)
@@ -47,13 +59,16 @@ quillor_host_path(QUILLOR_SYSTEM_FONT_DIR "/usr/share/fonts")
 set(QUILLOR_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures")
 quillor_host_path(QUILLOR_FIXTURE_DIR_SEEN "${QUILLOR_FIXTURE_DIR}")
 
-# quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...])
+# quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
+#                   [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name])
 # A GoogleTest program whose cases ctest lists one by one, each with the build
-# kind's prefix and label; Windows cases require the wine fixture. Cases that
-# share a resource of the prefix (a registry key, say) name it in RESOURCE_LOCK,
-# so that a parallel ctest runs them one at a time.
+# kind's prefix (and NAME_PREFIX) and label. Windows cases run in the build
+# tree's prefix and require the wine fixture, or in the prefix of WINE_STATE
+# with its own fixture (quillor_add_wine_prefix). Cases that share a resource
+# of the prefix (a registry key, say) name it in RESOURCE_LOCK, so that a
+# parallel ctest runs them one at a time.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -64,14 +79,20 @@ function(quillor_add_gtest name)
         QUILLOR_FIXTURE_DIR="${QUILLOR_FIXTURE_DIR_SEEN}")
     set(props TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLOR_TEST_LABEL})
     if(QUILLOR_WINDOWS)
-        list(APPEND props FIXTURES_REQUIRED wine)
+        if(ARG_WINE_STATE)
+            set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+                "bash;${CMAKE_SOURCE_DIR}/tools/wine-run.sh;--state;${ARG_WINE_STATE}")
+            list(APPEND props FIXTURES_REQUIRED ${ARG_WINE_FIXTURE})
+        else()
+            list(APPEND props FIXTURES_REQUIRED wine)
+        endif()
     endif()
     if(ARG_RESOURCE_LOCK)
         string(REPLACE ";" "\\;" locks "${ARG_RESOURCE_LOCK}")
         list(APPEND props RESOURCE_LOCK "${locks}")
     endif()
     gtest_discover_tests(${name}
-        TEST_PREFIX "${QUILLOR_TEST_PREFIX}"
+        TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 300
         PROPERTIES ${props})
