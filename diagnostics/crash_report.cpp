@@ -66,6 +66,7 @@ void WriteSystemInfo() {
     if (GetModuleFileNameA(nullptr, programPath, sizeof programPath) == 0) {
         lstrcpynA(programPath, "Unknown", sizeof programPath);
     }
+    programPath[sizeof programPath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
     char userName[200];
     DWORD userNameLength = sizeof userName;
     if (!GetUserNameA(userName, &userNameLength)) {
@@ -118,6 +119,7 @@ bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], 
     if (GetModuleFileNameA(module, modulePath, sizeof modulePath) == 0) {
         return false;
     }
+    modulePath[sizeof modulePath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
     const unsigned char* base = static_cast<const unsigned char*>(region.AllocationBase);
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);

@@ -84,6 +84,7 @@ void InitSymbolHandler() {
     if (GetModuleFileNameA(nullptr, modulePath, sizeof modulePath) == 0) {
         lstrcpynA(searchPath, ".;.\\missions", sizeof searchPath);
     } else {
+        modulePath[sizeof modulePath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
         char drive[3];
         char folder[256];
         char fileName[256];

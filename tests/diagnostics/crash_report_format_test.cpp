@@ -7,32 +7,11 @@
 #include <string>
 
 #include "crash_report_format.h"
+#include "report_state_fixture.h"
 
 namespace {
 
-// The report state is process-wide and never cleared by the program; each case
-// starts from the state at load.
-class ReportTextTest : public ::testing::Test {
-protected:
-    ReportTextTest() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) {
-        // The echo of each piece would flood the test's own output.
-        SetStdHandle(STD_OUTPUT_HANDLE, nul_);
-    }
-    ~ReportTextTest() override {
-        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
-        CloseHandle(nul_);
-    }
-    void SetUp() override {
-        memset(ReportBuffer, 0, sizeof ReportBuffer);
-        ReportLength = 0;
-        ReportWritten = false;
-        NoExceptionRecord = false;
-    }
-    std::string Report() const { return std::string(ReportBuffer, static_cast<size_t>(ReportLength)); }
-
-    HANDLE saved_;
-    HANDLE nul_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-};
+using ReportTextTest = ReportStateTest;
 
 EXCEPTION_RECORD Record(DWORD code, ULONG_PTR info0 = 0, ULONG_PTR info1 = 0) {
     EXCEPTION_RECORD record = {};
@@ -241,6 +220,7 @@ TEST_F(ReportTextTest, ExactFitThenDropped) {
     std::string piece(65535 - 3, 'b');
     ReportPrintf("%s", piece.c_str());  // cut to the piece buffer
     EXPECT_EQ(ReportLength, ReportPieceSize - 1);
+    EXPECT_EQ(strlen(ReportBuffer), ReportPieceSize - 1u) << "no terminator inside the cut piece";
     SetUp();
     for (int i = 0; i < 65; ++i) {
         ReportPrintf("%s", std::string(1000, 'c').c_str());

@@ -9,21 +9,14 @@
 
 #include "crash_guard_state.h"
 #include "crash_report.h"
+#include "report_state_fixture.h"
 
 namespace {
 
-class CrashReportTest : public ::testing::Test {
+class CrashReportTest : public ReportStateTest {
 protected:
-    CrashReportTest() : saved_(GetStdHandle(STD_OUTPUT_HANDLE)) { SetStdHandle(STD_OUTPUT_HANDLE, nul_); }
-    ~CrashReportTest() override {
-        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
-        CloseHandle(nul_);
-    }
     void SetUp() override {
-        memset(ReportBuffer, 0, sizeof ReportBuffer);
-        ReportLength = 0;
-        ReportWritten = false;
-        NoExceptionRecord = false;
+        ReportStateTest::SetUp();
         CrashGuardState.SymbolsReady = false;  // no symbol handler in this program
         CrashGuardState.ProcessHandle = GetCurrentProcess();
         record_ = {};
@@ -42,8 +35,6 @@ protected:
         return lines;
     }
 
-    HANDLE nul_ = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE saved_;
     EXCEPTION_RECORD record_;
     CONTEXT context_;
     EXCEPTION_POINTERS pointers_;

@@ -315,6 +315,11 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     EXPECT_EQ(ControlText(quit), "&Quit");
     EXPECT_EQ(ControlText(debug), "&Debug");
     EXPECT_FALSE(IsWindowEnabled(debug)) << "Debug is disabled without a debugger";
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(debug, GWL_STYLE)), 0x58010000u);
+    // The focused Quit button may have become the default push button.
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(quit, GWL_STYLE)) & ~static_cast<DWORD>(BS_TYPEMASK), 0x50010000u);
+    // The edit control trades WS_BORDER for a client edge when it is created.
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & 0x50301804u, 0x50301804u);
     std::string shown = ControlText(edit);
 
     if (c.CloseBy == Close::Quit) {
