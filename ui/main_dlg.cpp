@@ -44,20 +44,22 @@ CMainDlg::~CMainDlg() {
     FreeFont();
     m_FaceIndexEdit.reset();
     m_HeightEdit.reset();
+    ReleaseIcons();
 }
 
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow();
 
     HINSTANCE module = _Module.GetModuleInstance();
-    HICON bigIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_LARGE), IMAGE_ICON,
-                                                    ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                                    LR_DEFAULTCOLOR));
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-    HICON smallIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_SMALL), IMAGE_ICON,
-                                                      ::GetSystemMetrics(SM_CXSMICON),
-                                                      ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    ReleaseIcons();
+    m_BigIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_LARGE), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
+                                                LR_DEFAULTCOLOR));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_BigIcon));
+    m_SmallIcon = static_cast<HICON>(::LoadImageA(module, MAKEINTRESOURCEA(IDI_QUILLOR_SMALL), IMAGE_ICON,
+                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON),
+                                                  LR_DEFAULTCOLOR));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_SmallIcon));
 
     m_EditButton = GetDlgItem(IDC_EDIT_FONT);
     m_GoButton = GetDlgItem(IDC_GO);
@@ -205,6 +207,17 @@ void CMainDlg::UpdateFontInfo() {
         SetDlgItemText(IDC_STYLE_NAME, "<INVALID>");
         ::ShowWindow(m_FaceIndexSpin, SW_HIDE);
         ::ShowWindow(m_HeightSpin, SW_HIDE);
+    }
+}
+
+void CMainDlg::ReleaseIcons() {
+    if (m_BigIcon != nullptr) {
+        ::DestroyIcon(m_BigIcon);
+        m_BigIcon = nullptr;
+    }
+    if (m_SmallIcon != nullptr) {
+        ::DestroyIcon(m_SmallIcon);
+        m_SmallIcon = nullptr;
     }
 }
 

@@ -64,8 +64,13 @@ public:
     ConversionSettings m_Settings;
     RichEditWrapper m_Log;
     FontState m_Font;
+    // The window icons are this dialog's own copies; the window only shows them.
+    HICON m_BigIcon = nullptr;
+    HICON m_SmallIcon = nullptr;
 
 private:
     void OnValueChanged(int id, const std::string& text) override;
     void WriteHeightLabel();
+    // Only once the window, which shows them, is gone (or before a new pair).
+    void ReleaseIcons();
 };

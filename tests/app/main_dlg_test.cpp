@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "main_dlg.h"
 #include "resource.h"
@@ -149,9 +150,11 @@ TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
         WPARAM Kind;
         int Size;
     } icons[] = {{ICON_BIG, ::GetSystemMetrics(SM_CXICON)}, {ICON_SMALL, ::GetSystemMetrics(SM_CXSMICON)}};
+    std::vector<HICON> shown;
     for (const Icon& icon : icons) {
         HICON handle = reinterpret_cast<HICON>(::SendMessageA(m_window, WM_GETICON, icon.Kind, 0));
         ASSERT_NE(handle, nullptr);
+        shown.push_back(handle);
         ICONINFO info = {};
         ASSERT_TRUE(::GetIconInfo(handle, &info));
         BITMAP bitmap = {};
@@ -159,6 +162,13 @@ TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
         EXPECT_EQ(bitmap.bmWidth, icon.Size);
         ::DeleteObject(info.hbmColor);
         ::DeleteObject(info.hbmMask);
+    }
+
+    // The icons go with the dialog: window first, then the object.
+    TearDown();
+    for (HICON handle : shown) {
+        ICONINFO info = {};
+        EXPECT_FALSE(::GetIconInfo(handle, &info)) << "icon " << handle << " outlived the dialog";
     }
 }
 
