@@ -142,7 +142,10 @@ bool CreateTempBeside(const char* path, std::string& tempPath) {
     if (fd < 0) {
         return false;
     }
-    fchmod(fd, 0644);
+    // mkstemp makes the file private; give it the mode a new file would get.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     close(fd);
     tempPath = name;
     return true;
