@@ -19,7 +19,7 @@ const char *bmf_result_text(bmf_result code) {
     case BMF_ERR_BLOCK_TRUNCATED: return "glyph block runs past the end of the file";
     case BMF_ERR_WIDTH_MISMATCH: return "glyph block width differs from its record's Right - Left";
     case BMF_ERR_ROWS_MISMATCH: return "glyph block rows differ from its record's Bottom - Top";
-    case BMF_ERR_TRAILING_BYTES: return "bytes after the last glyph block";
+    case BMF_ERR_TRAILING_BYTES: return "bytes after the end of the font data";
     }
     return "unknown result";
 }
@@ -41,7 +41,7 @@ static void bmf_clear(bmf_font *font) {
     font->glyph_count = 0;
     font->baseline = 0;
     font->line_advance = 0;
-    font->top_origin = 0;
+    font->lowest_row = 0;
     for (i = 0; i < BMF_CODE_COUNT; ++i) {
         font->index[i] = -1;
     }
@@ -49,70 +49,76 @@ static void bmf_clear(bmf_font *font) {
 
 static int bmf_has_ink(const bmf_glyph *glyph) { return glyph->width > 0 && glyph->rows > 0; }
 
-/* Each glyph's rise is known modulo 256. The glyphs' top rows of one font at
-   one size lie together, so the widest band of rise values that no glyph
-   uses is where the wrap is: the lowest rise follows it. */
-static int bmf_find_top_origin(const bmf_font *font) {
-    unsigned char used[BMF_CODE_COUNT];
-    int i, first = -1, best_gap = -1, origin = 0, gap = 0;
+/* The height of a glyph's lowest ink row above the baseline row, modulo 256. */
+static int bmf_wrapped_low(const bmf_font *font, const bmf_glyph *glyph) {
+    return (unsigned char)(font->ascent - glyph->top - glyph->rows + 1);
+}
+
+/* The rows that the glyphs cover, taken modulo 256, form one band; the
+   widest run of rows that no glyph covers is where the values wrapped, and
+   the band's lowest row follows it. */
+static int bmf_find_lowest_row(const bmf_font *font) {
+    unsigned char covered[BMF_CODE_COUNT];
+    int i, j, first = -1, best_gap = -1, lowest = 0, gap = 0;
     for (i = 0; i < BMF_CODE_COUNT; ++i) {
-        used[i] = 0;
+        covered[i] = 0;
     }
     for (i = 0; i < font->glyph_count; ++i) {
         const bmf_glyph *glyph = &font->glyphs[i];
         if (bmf_has_ink(glyph)) {
-            used[(unsigned char)(font->ascent - glyph->top)] = 1;
+            const int low = bmf_wrapped_low(font, glyph);
+            for (j = 0; j < glyph->rows; ++j) {
+                covered[(low + j) % BMF_CODE_COUNT] = 1;
+            }
         }
     }
     for (i = 0; i < BMF_CODE_COUNT && first < 0; ++i) {
-        if (used[i]) {
+        if (covered[i]) {
             first = i;
         }
     }
     if (first < 0) {
-        return -128; /* no ink: nothing to place; read Tops as signed bytes */
+        return 0;
     }
-    /* Once round the circle from the first used value back to it. */
+    /* Once round the circle from the first covered row back to it. */
     for (i = 1; i <= BMF_CODE_COUNT; ++i) {
-        const int value = (first + i) % BMF_CODE_COUNT;
-        if (!used[value]) {
+        const int row = (first + i) % BMF_CODE_COUNT;
+        if (!covered[row]) {
             ++gap;
         } else {
             if (gap > best_gap) {
                 best_gap = gap;
-                origin = value;
+                lowest = row;
             }
             gap = 0;
         }
     }
-    return origin >= 128 ? origin - 256 : origin;
+    return lowest >= 128 ? lowest - 256 : lowest;
 }
 
 static void bmf_derive_layout(bmf_font *font) {
-    int i, any_ink = 0, highest = 0, deepest = 0;
-    font->top_origin = bmf_find_top_origin(font);
+    int i, any_ink = 0, highest = 0;
+    font->lowest_row = bmf_find_lowest_row(font);
     for (i = 0; i < font->glyph_count; ++i) {
         bmf_glyph *glyph = &font->glyphs[i];
-        const int wrapped = (unsigned char)(font->ascent - glyph->top);
-        glyph->rise = font->top_origin + ((wrapped - font->top_origin) & 0xFF);
+        const int low = font->lowest_row + ((bmf_wrapped_low(font, glyph) - font->lowest_row) & 0xFF);
+        glyph->rise = low + glyph->rows - 1;
         glyph->advance = glyph->advance_byte;
         if (glyph->left + glyph->width > glyph->advance_byte + 128) {
             glyph->advance += 256;
         }
         if (bmf_has_ink(glyph)) {
-            const int depth = glyph->rows - glyph->rise;
             if (!any_ink || glyph->rise > highest) {
                 highest = glyph->rise;
-            }
-            if (!any_ink || depth > deepest) {
-                deepest = depth;
             }
             any_ink = 1;
         }
     }
     if (any_ink) {
         font->baseline = highest;
-        font->line_advance = highest + deepest;
+        font->line_advance = highest - font->lowest_row + 1;
+    } else {
+        font->lowest_row = 0;
     }
 }
 

@@ -30,10 +30,12 @@
    stay unchanged. Nothing here writes outside the buffers it is given, and no
    input, however malformed, makes bmf_parse read outside [bytes, bytes+size).
 
-   Coordinates are pixels, x to the right, y down. A string is drawn at a pen
-   position on its baseline; each glyph's bitmap sits left pixels right of the
-   pen and rise pixels above the baseline (at its top row); the pen then moves
-   right by advance pixels. */
+   Coordinates are pixels, x to the right, y down. Text is drawn with the
+   pen on a baseline row: the first row below the baseline, where the ink of
+   a letter without descender stops (the cell's row Ascent, in the format's
+   terms). A glyph's bitmap has its left column left pixels right of the pen
+   and its top row rise rows above the baseline row; the pen then moves right
+   by advance pixels. */
 
 #ifndef BMF_READER_H
 #define BMF_READER_H
@@ -131,9 +133,10 @@ typedef struct bmf_glyph {
        byte has visibly wrapped (the bitmap's right edge lies more than 128
        pixels beyond it). */
     int advance;
-    /* Pixels from the baseline up to the bitmap's top row (FreeType's
-       bitmap_top): negative for a bitmap that starts below the baseline.
-       Recovered from Top and Ascent; see bmf_font.top_origin. */
+    /* Rows from the baseline row up to the bitmap's top row (FreeType's
+       bitmap_top): the top row is drawn at baseline_y - rise, and is below
+       the baseline when rise <= 0. Recovered from the wrapped Top; see
+       bmf_font.lowest_row. */
     int rise;
 } bmf_glyph;
 
@@ -162,25 +165,27 @@ typedef struct bmf_font {
     short index[BMF_CODE_COUNT];
 
     /* Line layout in pixels, derived from the glyphs' bitmaps (the header
-       holds no pixel metrics). 0 for a font without ink. */
-    /* From the top of a line to its baseline: the largest rise of any glyph
-       that has pixels. Draw a line whose top is at y with its baseline at
+       holds no pixel metrics). All 0 for a font without ink. */
+    /* From a line's top row to its baseline row: the largest rise of any
+       glyph with pixels. A line whose top row is y has baseline_y =
        y + baseline. */
     int baseline;
-    /* From one line's top to the next: baseline plus the deepest reach of
-       any glyph below the baseline, so that no two lines' ink overlaps. */
+    /* From one line's top row to the next: every row that any glyph's ink
+       reaches, so that the ink of two lines never overlaps. */
     int line_advance;
+    /* The height above the baseline row of the lowest row any glyph's ink
+       reaches (1 - its rows below the baseline line, so -2 for a descender
+       of 3 rows): the floor of the rises below.
 
-    /* The rises recovered from the wrapped Tops: every glyph's Ascent - Top
-       is known modulo 256 only, so the reader takes the interpretation in
-       which the glyphs' top rows lie closest together (a span under 256
-       pixels, which every font at one size fills far less than), placed so
-       that the lowest top row is between 128 pixels below the baseline and
-       127 above. top_origin is that lowest rise (-128 when no glyph has
-       pixels); no glyph's rise is below it. Exact for every file whose glyphs fit the format's 255-pixel
-       blocks unless a font's top rows spread over 128 pixels or more below
-       the baseline. */
-    int top_origin;
+       Every glyph's Ascent - Top, and so its rise, is known modulo 256 only.
+       The rows that the glyphs of one font at one size cover overlap into one
+       band (descenders, x-height, capitals, accents); the reader takes the
+       interpretation in which they form the shortest band, the rows no glyph
+       covers being where the values wrapped, and places that band so that
+       its lowest row lies between 128 rows below the baseline row and 127
+       above. That is exact for any real font whose glyphs fit the format's
+       255-pixel blocks, as long as its ink spans fewer than 256 rows. */
+    int lowest_row;
 } bmf_font;
 
 /* Checks the whole of size bytes and, when they are a valid BMF file, fills
@@ -203,14 +208,13 @@ const char *bmf_result_text(bmf_result code);
 /* The glyph of a code, or null when the font lacks it. */
 const bmf_glyph *bmf_find(const bmf_font *font, int code);
 
-/* What a string covers, in pixels, relative to the pen's start on the
-   baseline (x right, y down). */
+/* What a string covers, in pixels, x right and y down. */
 typedef struct bmf_extent {
     /* Where the pen ends: the sum of the advances. */
     long long advance;
-    /* The bounding box of all ink: columns [ink_left, ink_right), rows
-       [ink_top, ink_bottom) (ink_top = -(largest rise)). All 0 when the
-       string leaves no ink. */
+    /* The bounding box of all ink: columns [ink_left, ink_right) from the
+       pen's start, rows [ink_top, ink_bottom) from the baseline row (ink_top
+       = -(largest rise)). All 0 when the string leaves no ink. */
     long long ink_left;
     long long ink_right;
     int ink_top;
@@ -232,16 +236,16 @@ typedef enum bmf_blend {
     BMF_BLEND_ALPHA = 1
 } bmf_blend;
 
-/* Draws length bytes of text with the pen starting at x on the baseline row
-   baseline_y, into an 8-bit grayscale image of width x height pixels whose
+/* Draws length bytes of text with the pen starting at column x on the
+   baseline row baseline_y, into an 8-bit grayscale image of width x height pixels whose
    rows are stride bytes apart ((height - 1) x stride + width bytes). Everything outside the image is clipped;
    codes the font lacks are skipped. Any x and baseline_y are safe, however
    far outside the image. bmf_measure tells where the pen ends. */
 void bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
               int height, size_t stride, int x, int baseline_y, unsigned char ink, bmf_blend blend);
 
-/* Draws one glyph with its pen position at x on baseline row baseline_y, as
-   bmf_draw does. */
+/* Draws one glyph with the pen at column x on the baseline row baseline_y,
+   as bmf_draw does. */
 void bmf_draw_glyph(const bmf_glyph *glyph, unsigned char *image, int width, int height, size_t stride,
                     long long x, int baseline_y, unsigned char ink, bmf_blend blend);
 
