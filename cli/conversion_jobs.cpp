@@ -26,6 +26,11 @@ public:
             LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, loaded, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
+            if (!font_.FaceReady) {
+                // The load said why; "no font loaded" on top would add nothing.
+                outcome.Messages = std::move(log.Messages);
+                return outcome;
+            }
         }
         outcome.Rendered = RenderBmfImage(font_, request.Height, request.Dpi, options_, *image_, log);
         if (!outcome.Rendered) {

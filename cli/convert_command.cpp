@@ -23,8 +23,6 @@ constexpr long kMaxJobs = 256;
 // would only render bitmaps that are then left out.
 constexpr long long kMaxPixelsPerEm = 1024;
 
-int RunConvert(const ParsedArguments& arguments);
-
 const char* HintingName(BmfHinting hinting) {
     switch (hinting) {
     case BmfHinting::Light: return "light";
@@ -313,7 +311,8 @@ const CommandSpec kConvertCommand = {
         {"--face", nullptr, "N", "the face of FONT, counted from 0 (default: 0)"},
         {"--height", nullptr, "H", "the height in 1/64 point, as in the dialog (default: 768, that is 12 points)"},
         {"--size", nullptr, "PT[,PT...]",
-         "the size in points instead, decimals allowed; several sizes write one file each and OUT must hold {size}"},
+         "the size in points instead of --height, decimals allowed; several sizes write one file each and OUT "
+         "must then hold {size} (default: none, --height applies)"},
         {"--dpi", nullptr, "D", "the resolution in dots per inch (default: 72)"},
         kCharsetOption,
         {"--codes", nullptr, "LIST", "keep only these codes, such as 32-126,160-255 (default: 0-255)"},
