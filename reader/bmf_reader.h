@@ -16,7 +16,7 @@
 
    Use:
 
-     bmf_font font;                 (about 8 KB: static or on a roomy stack)
+     bmf_font font;                 (under 7 KB: static or on a roomy stack)
      bmf_error error;
      if (bmf_parse(&font, bytes, size, &error) != BMF_OK) {
          char text[BMF_ERROR_TEXT_SIZE];
@@ -31,8 +31,8 @@
    input, however malformed, makes bmf_parse read outside [bytes, bytes+size).
 
    Coordinates are pixels, x to the right, y down. Text is drawn with the
-   pen on a baseline row: the first row below the baseline, where the ink of
-   a letter without descender stops (the cell's row Ascent, in the format's
+   pen on a baseline row: the first row below the baseline, just below the
+   ink of a letter without descender (the cell's row Ascent, in the format's
    terms). A glyph's bitmap has its left column left pixels right of the pen
    and its top row rise rows above the baseline row; the pen then moves right
    by advance pixels. */
