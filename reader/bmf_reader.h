@@ -228,7 +228,7 @@ void bmf_measure(const bmf_font *font, const unsigned char *text, size_t length,
 
 /* How a glyph's coverage a (0 to 255) meets a destination pixel d. */
 typedef enum bmf_blend {
-    /* d = max(d, a * ink / 255): builds a coverage mask; overlapping
+    /* d = max(d, a * ink / 255, rounded): builds a coverage mask; overlapping
        glyphs never add up. */
     BMF_BLEND_MAX = 0,
     /* d = (d * (255 - a) + ink * a) / 255, rounded: paints ink over what is
