@@ -1,5 +1,6 @@
 #include "conversion_jobs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -88,6 +89,16 @@ std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionReques
         return outcomes;
     }
 
+    // The largest first, so that no job is left with a large one at the end
+    // while the others wait: the time of a conversion grows with its pixels.
+    std::vector<std::size_t> order(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        order[i] = i;
+    }
+    auto pixelsPerEm = [&](std::size_t i) { return static_cast<long long>(requests[i].Height) * requests[i].Dpi; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pixelsPerEm(a) > pixelsPerEm(b); });
+
     std::mutex lock;
     std::condition_variable changed;
     std::vector<bool> finished(total, false);
@@ -95,7 +106,8 @@ std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionReques
     std::atomic<std::size_t> next(0);
     auto work = [&] {
         Converter converter(options);
-        for (std::size_t i = next++; i < total; i = next++) {
+        for (std::size_t taken = next++; taken < total; taken = next++) {
+            const std::size_t i = order[taken];
             ConversionOutcome outcome = converter.Convert(requests[i]);
             std::lock_guard<std::mutex> hold(lock);
             outcomes[i] = std::move(outcome);

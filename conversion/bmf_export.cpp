@@ -75,19 +75,24 @@ std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
 // Copies the rendered bitmap row by row into packed 8-bit coverage, whatever
 // its pitch and depth; width and rows are what the record says.
 void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, GlyphBitmap& out) {
-    out.Release();
     out.Width = static_cast<std::uint8_t>(width);
     out.Rows = static_cast<std::uint8_t>(rows);
     const std::uint32_t size = static_cast<std::uint32_t>(width) * rows;
     if (size == 0) {
+        out.Release();
         return;
+    }
+    // An array at least this large from the conversion before is taken again:
+    // fresh memory costs the system a cleared page per 4 KB, more than the copy.
+    if (out.Pixels == nullptr || out.Size < size) {
+        out.Release();
+        out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
     }
     out.Size = size;
     if (bitmap.buffer == nullptr) {
-        out.Pixels.reset(new std::uint8_t[size]());
+        std::memset(out.Pixels.get(), 0, size);
         return;
     }
-    out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
     // A negative pitch means the rows flow upward: the top row is the last in memory.
     const long step = bitmap.pitch;
     const unsigned char* row = bitmap.buffer;
@@ -199,12 +204,12 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
         return false;
     }
 
+    // The bitmaps keep their arrays for the codes that render again; the
+    // others are emptied once the pass is done.
     image.Header = BmfHeader();
     for (int code = 0; code < kBmfCodeCount; ++code) {
         image.Available[code] = false;
         image.Metrics[code] = BmfGlyphMetrics();
-        image.Bitmaps[code].Release();
-        image.Bitmaps[code].Width = image.Bitmaps[code].Rows = 0;
     }
     // The header metrics come from the face record, never from a glyph, so they
     // are the same whether or not any code renders.
@@ -259,8 +264,6 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     if (count > kBmfMaxGlyphCount) {
         log.AppendText(kAllCodes, false, false);
         image.Available[0] = false;
-        image.Bitmaps[0].Release();
-        image.Bitmaps[0].Width = image.Bitmaps[0].Rows = 0;
         --count;
         minLeft = 0;
         for (int code = 1; code < kBmfCodeCount; ++code) {
@@ -272,6 +275,8 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
 
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (!image.Available[code]) {
+            image.Bitmaps[code].Release();
+            image.Bitmaps[code].Width = image.Bitmaps[code].Rows = 0;
             continue;
         }
         const GlyphPlacement& place = placement[code];

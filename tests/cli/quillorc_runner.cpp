@@ -5,6 +5,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -107,10 +108,13 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
 
 #else
 
-QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds) {
+namespace {
+
+// errPipe[0] is read by the parent, errPipe[1] becomes the child's standard error.
+QuillorcRun RunWithErrorTo(const std::vector<std::string>& args, int timeoutSeconds, int (&errPipe)[2]) {
     QuillorcRun run;
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    int outPipe[2];
+    if (pipe(outPipe) != 0) {
         return run;
     }
     std::vector<char*> argv;
@@ -152,6 +156,7 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 char chunk[4096];
+                // A terminal's master says EIO once the child has closed the last slave.
                 const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
                 if (got > 0) {
                     texts[i]->append(chunk, static_cast<std::size_t>(got));
@@ -173,6 +178,24 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
     waitpid(child, &status, 0);
     run.ExitCode = !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+}  // namespace
+
+QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds) {
+    int errPipe[2];
+    if (pipe(errPipe) != 0) {
+        return QuillorcRun();
+    }
+    return RunWithErrorTo(args, timeoutSeconds, errPipe);
+}
+
+QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int timeoutSeconds) {
+    int terminal[2];
+    if (openpty(&terminal[0], &terminal[1], nullptr, nullptr, nullptr) != 0) {
+        return QuillorcRun();
+    }
+    return RunWithErrorTo(args, timeoutSeconds, terminal);
 }
 
 #endif

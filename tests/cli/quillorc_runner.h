@@ -16,6 +16,12 @@ struct QuillorcRun {
 // timeoutSeconds; standard input is empty.
 QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds = 120);
 
+#ifndef _WIN32
+// The same with standard error on a pseudo-terminal, as a person would watch
+// it; Err holds what the terminal received. Standard output is a pipe.
+QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
+#endif
+
 // The program's standard error as lines, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include <nlohmann/json.hpp>
 
@@ -355,6 +356,31 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
     EXPECT_EQ(Joined(Lines(run.Err)), Joined(expectedLines));
     EXPECT_EQ(run.Err.find('\r'), run.Err.find("\r\n"));
 }
+
+#ifndef _WIN32
+TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
+    TempFolder folder;
+    const QuillorcRun batch = quillor_test::RunQuillorcOnTerminal(
+        {"convert", kSans, "-o", folder.File("{size}.bmf"), "--size", "8,9,10,11", "-j", "2"});
+    EXPECT_EQ(batch.ExitCode, 0) << batch.Err;
+    EXPECT_NE(batch.Err.find("\rConverting: 4 of 4"), std::string::npos) << batch.Err;
+    // Wiped before each message: without the progress and its wiping, the messages stand as they would.
+    const std::string messages = std::regex_replace(
+        std::regex_replace(batch.Err, std::regex("\rConverting: [0-9]+ of 4"), ""), std::regex("\r +\r"), "");
+    std::string expected;
+    for (const char* size : {"8", "9", "10", "11"}) {
+        expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
+    }
+    EXPECT_EQ(messages, expected);
+    const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
+    EXPECT_EQ(single.ExitCode, 0);
+    EXPECT_EQ(single.Err.find("Converting"), std::string::npos) << single.Err;
+    const QuillorcRun quiet = quillor_test::RunQuillorcOnTerminal(
+        {"convert", kSans, "-o", folder.File("q{size}.bmf"), "--size", "8,9", "--quiet"});
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Err, "");
+}
+#endif
 
 TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     TempFolder folder;
