@@ -32,6 +32,35 @@ void CheckAccepted(const bmf_font& font, const std::uint8_t* data, std::size_t s
     Check(font.line_advance >= 0 && font.baseline >= font.lowest_row - 1);
 }
 
+// The format's rules written out once more, apart from the reader: the
+// reader must accept exactly the files these accept.
+bool ValidByTheRules(const std::uint8_t* b, std::size_t size) {
+    if (size < 8 || b[0] != 'F' || b[1] != 'O' || b[2] != 'N' || b[3] != 'T') {
+        return false;
+    }
+    std::size_t count = b[4];
+    if (count == 0 && size > 8) {
+        count = 256;  // the converters that wrote all 256 codes
+    }
+    std::size_t at = 8 + 6 * count;
+    if (size < at) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* r = b + 8 + 6 * i;
+        if ((i > 0 && r[0] <= r[-6]) || size - at < 2 || ((r[4] - r[2]) & 0xFF) != b[at] ||
+            ((r[5] - r[3]) & 0xFF) != b[at + 1]) {
+            return false;
+        }
+        const std::size_t pixels = static_cast<std::size_t>(b[at]) * b[at + 1];
+        if (size - at - 2 < pixels) {
+            return false;
+        }
+        at += 2 + pixels;
+    }
+    return at == size;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char text[BMF_ERROR_TEXT_SIZE];
     bmf_format_error(&error, text, sizeof text);
     Check(error.code == result);
+    Check((result == BMF_OK) == ValidByTheRules(data, size));
     if (result != BMF_OK) {
         Check(error.offset <= size && font.glyph_count == 0);
         return 0;
