@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -304,6 +305,50 @@ TEST(BmfDraw, DrawsClippedIntoTheImageOnly) {
         EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + stride), Bytes(stride, 0xEE));
         EXPECT_EQ(std::vector<std::uint8_t>(buffer.end() - stride, buffer.end()), Bytes(stride, 0xEE));
     }
+}
+
+// The annotated dump in docs/bmf-format.md is a real file: it must read as
+// the page says it does.
+TEST(BmfFormatPage, HexDumpReadsAsAnnotated) {
+    std::ifstream page(QUILLOR_FORMAT_PAGE);
+    ASSERT_TRUE(page.good()) << QUILLOR_FORMAT_PAGE;
+    Bytes bytes;
+    std::string line;
+    while (std::getline(page, line)) {
+        // xxd lines: "00000010: 0209 050d ...  ....j..." - the hex ends at the two spaces.
+        if (line.size() < 10 || line[8] != ':' || line.find_first_not_of("0123456789abcdef") != 8) {
+            continue;
+        }
+        const std::string hex = line.substr(10, line.find("  ", 10) - 10);
+        std::string digits;
+        for (char c : hex) {
+            if (c != ' ') {
+                digits += c;
+            }
+        }
+        for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        }
+    }
+    ASSERT_EQ(bytes.size(), 59u);
+    const Parsed p = Parse(bytes);
+    ASSERT_EQ(p.Result, BMF_OK);
+    EXPECT_EQ(p.Font.glyph_count, 3);
+    EXPECT_EQ(p.Font.line_height, 15);
+    EXPECT_EQ(p.Font.ascent, 13);
+    EXPECT_EQ(p.Font.descent, 4);
+    const bmf_glyph* h = bmf_find(&p.Font, 'H');
+    const bmf_glyph* j = bmf_find(&p.Font, 'j');
+    ASSERT_TRUE(h && j && bmf_find(&p.Font, ' '));
+    EXPECT_EQ(h->width * 10 + h->rows, 34);
+    EXPECT_EQ(h->rise, 4);
+    EXPECT_EQ(j->width * 10 + j->rows, 35);
+    EXPECT_EQ(j->left, 0);
+    EXPECT_EQ(h->pixels - bytes.data(), 30);
+    EXPECT_EQ(j->pixels - bytes.data(), 44);
+    EXPECT_EQ(p.Font.baseline, 4);
+    EXPECT_EQ(p.Font.lowest_row, 0);
+    EXPECT_EQ(p.Font.line_advance, 5);
 }
 
 }  // namespace
