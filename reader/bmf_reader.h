@@ -183,8 +183,8 @@ typedef struct bmf_font {
        interpretation in which they form the shortest band, the rows no glyph
        covers being where the values wrapped, and places that band so that
        its lowest row lies between 128 rows below the baseline row and 127
-       above. That is exact for any real font whose glyphs fit the format's
-       255-pixel blocks, as long as its ink spans fewer than 256 rows. */
+       above. That is exact whenever the ink spans fewer than 256 rows and
+       its lowest row is at most 128 rows below the baseline row. */
     int lowest_row;
 } bmf_font;
 
