@@ -174,8 +174,8 @@ typedef struct bmf_font {
        reaches, so that the ink of two lines never overlaps. */
     int line_advance;
     /* The height above the baseline row of the lowest row any glyph's ink
-       reaches: 1 - the rows it reaches below the baseline, so 1 when no ink
-       goes below the baseline and -2 for a descender of 3 rows.
+       reaches: 1 for ink that ends just above the baseline, 0 for ink that
+       reaches one row below it, -2 for a descender of 3 rows.
 
        Every glyph's Ascent - Top, and so its rise, is known modulo 256 only.
        The rows that the glyphs of one font at one size cover overlap into one
