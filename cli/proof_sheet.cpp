@@ -119,8 +119,10 @@ long long Advance(const bmf_font& font, const std::string& codes) {
 
 // Lines of at most width pixels, broken at spaces where a line would grow
 // longer; a word longer than a line stands alone (and is cut by the edge).
+// Advances add up, so each word is measured once.
 std::vector<std::string> WrapText(const bmf_font& font, const std::string& codes, long long width) {
     std::vector<std::string> lines;
+    const long long space = Advance(font, " ");
     std::size_t start = 0;
     while (start <= codes.size()) {
         std::size_t end = codes.find('\n', start);
@@ -128,17 +130,19 @@ std::vector<std::string> WrapText(const bmf_font& font, const std::string& codes
             end = codes.size();
         }
         std::string line;
-        std::size_t at = start;
-        while (at < end) {
+        long long lineAdvance = 0;
+        for (std::size_t at = start; at < end;) {
             std::size_t wordEnd = codes.find(' ', at);
             wordEnd = wordEnd == std::string::npos || wordEnd > end ? end : wordEnd;
             const std::string word = codes.substr(at, wordEnd - at);
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (!line.empty() && Advance(font, joined) > width) {
+            const long long wordAdvance = Advance(font, word);
+            if (at == start) {
+                line = word, lineAdvance = wordAdvance;
+            } else if (lineAdvance + space + wordAdvance > width) {
                 lines.push_back(line);
-                line = word;
+                line = word, lineAdvance = wordAdvance;
             } else {
-                line = joined;
+                line += " " + word, lineAdvance += space + wordAdvance;
             }
             at = wordEnd + 1;
         }
