@@ -226,6 +226,32 @@ TEST(QuillorcPreview, SheetShowsEachGlyphInItsCellWithItsMarks) {
     }
 }
 
+// Lines break at a line break and where the next word would pass the sheet's
+// width; each line is one line advance (5) below the one before.
+TEST(QuillorcPreview, SampleTextLinesFollowTheFontsLineAdvance) {
+    TempFolder folder;
+    const std::string bmf = folder.File("small.bmf");
+    const Bytes bytes = SmallFont();
+    quillor_test::WriteBytes(bmf, bytes);
+    std::string sample = "A\nA";
+    for (int i = 0; i < 200; ++i) {
+        sample += " AA";
+    }
+    const ProofSheetLayout layout = LayoutOf(bytes, sample);
+    ASSERT_GT(layout.TextLines, 3);  // 200 words of 8 pixels and their spaces do not fit on one line
+    const std::string png = folder.File("sheet.png");
+    const QuillorcRun run = RunQuillorc({"preview", bmf, "-o", png, "--text", sample});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const Image image = DecodePng(png);
+    EXPECT_EQ(image.Height, layout.TextTop + layout.TextLines * 5 + 6);
+    for (int line = 0; line < layout.TextLines; ++line) {
+        SCOPED_TRACE(line);
+        // The middle of each line's first 'A'; nothing between the lines' ink.
+        EXPECT_EQ(image.At(layout.TextLeft + 2, layout.TextTop + line * 5 + 3), kBlack);
+        EXPECT_EQ(image.At(layout.TextLeft + 2, layout.TextTop + line * 5 + 1), kSheetPaper);
+    }
+}
+
 #ifndef _WIN32
 TEST(QuillorcPreview, Utf8SampleTextBecomesLatin1Codes) {
     TempFolder folder;
