@@ -225,6 +225,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
     struct Case { const char* Name; std::string Font; int FaceIndex, Height; Messages Log; } cases[] = {
         {"no face open", Fixture("no-such-font.ttf"), 0, 768, {kNoFont}},
         {"negative face index", quillor_test::kDejaVuSans, -1, 768, {kNoFont}},
+        {"named instance's face index", Fixture("variable.ttf"), 65536, 768, {kNoFont}},
         {"bitmap font without that size", quillor_test::kFixedPcf, 0, 768, {kCannotSetSize}},
     };
     for (const Case& c : cases) {
