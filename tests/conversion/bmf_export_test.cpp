@@ -290,31 +290,37 @@ std::FILE* OpenFullDevice(const char*) {
     return std::fopen(kFullDevice, "wb");
 }
 
-// The image of DejaVu Sans at 12 points, and the bytes that any output of it must hold.
-struct DejaVuImage {
-    DejaVuImage() {
-        CapturingLog log;
+// DejaVu Sans at 12 points rendered, the bytes that any output of it must
+// hold, and a fresh folder whose out.bmf holds an earlier, longer file.
+class SaveBmfImageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CapturingLog loadLog;
         int loaded = -1;
-        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
-        EXPECT_TRUE(RenderBmfImage(Font, 768, 72, *Image, log));
+        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loaded, loadLog);
+        ASSERT_TRUE(RenderBmfImage(Font, 768, 72, *Image, loadLog));
         Bytes = EncodeBmfImage(*Image);
+        quillor_test::WriteBytes(Out, Earlier);
     }
+    bool Save(const std::string& path, BmfStreamOpener openStream = OpenBmfOutputStream) {
+        return SaveBmfImage(*Image, path.c_str(), Log, openStream);
+    }
+
     FontState Font;
     std::unique_ptr<BmfImage> Image{new BmfImage()};
     std::vector<std::uint8_t> Bytes;
+    CapturingLog Log;
+    TempFolder Folder;
+    const std::string Out = Folder.File("out.bmf");
+    const std::vector<std::uint8_t> Earlier = std::vector<std::uint8_t>(100000, 0xAA);
 };
 
-TEST(SaveBmfImage, FullDiskKeepsTheEarlierFileAndSaysSo) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder;
-    const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
-    quillor_test::WriteBytes(folder.File("out.bmf"), earlier);
-    EXPECT_FALSE(SaveBmfImage(*dejaVu.Image, folder.File("out.bmf").c_str(), log, OpenFullDevice));
-    EXPECT_FALSE(SaveBmfImage(*dejaVu.Image, folder.File("new.bmf").c_str(), log, OpenFullDevice));
-    EXPECT_EQ(log.Messages, (Messages{kWriteFailed, kWriteFailed}));
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
-    EXPECT_EQ(quillor_test::ReadBytes(folder.File("out.bmf")), earlier);
+TEST_F(SaveBmfImageTest, FullDiskKeepsTheEarlierFileAndSaysSo) {
+    EXPECT_FALSE(Save(Out, OpenFullDevice));
+    EXPECT_FALSE(Save(Folder.File("new.bmf"), OpenFullDevice));
+    EXPECT_EQ(Log.Messages, (Messages{kWriteFailed, kWriteFailed}));
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Earlier);
 }
 
 TEST(WriteBmfImage, ReportsAFailedWriteEvenWhenBuffered) {
@@ -325,16 +331,14 @@ TEST(WriteBmfImage, ReportsAFailedWriteEvenWhenBuffered) {
     std::fclose(full);
 }
 
-TEST(EncodeBmfImage, IsWhatTheStreamGets) {
-    DejaVuImage dejaVu;
-    TempFolder folder;
-    std::FILE* file = std::fopen(folder.File("out.bmf").c_str(), "wb");
+TEST_F(SaveBmfImageTest, EncodedImageIsWhatTheStreamGets) {
+    std::FILE* file = std::fopen(Folder.File("new.bmf").c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(WriteBmfImage(file, *dejaVu.Image));
+    EXPECT_TRUE(WriteBmfImage(file, *Image));
     std::fclose(file);
-    EXPECT_EQ(quillor_test::ReadBytes(folder.File("out.bmf")), dejaVu.Bytes);
+    EXPECT_EQ(quillor_test::ReadBytes(Folder.File("new.bmf")), Bytes);
     BmfFile decoded;
-    EXPECT_EQ(quillor_test::DecodeBmf(dejaVu.Bytes, decoded), "");
+    EXPECT_EQ(quillor_test::DecodeBmf(Bytes, decoded), "");
 }
 
 bool MakeHardLink(const std::string& existing, const std::string& link) {
@@ -346,21 +350,16 @@ bool MakeHardLink(const std::string& existing, const std::string& link) {
 }
 
 // A replacement would leave the other name with the old content.
-TEST(SaveBmfImage, FileWithAnotherNameIsWrittenInPlaceForBoth) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder;
-    const std::string out = folder.File("out.bmf");
-    quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
-    ASSERT_TRUE(MakeHardLink(out, folder.File("other.bmf")));
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, out.c_str(), log));
-    EXPECT_EQ(log.Messages, Messages{kDone});
-    EXPECT_EQ(quillor_test::ReadBytes(out), dejaVu.Bytes);
-    EXPECT_EQ(quillor_test::ReadBytes(folder.File("other.bmf")), dejaVu.Bytes);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"other.bmf", "out.bmf"}));
+TEST_F(SaveBmfImageTest, FileWithAnotherNameIsWrittenInPlaceForBoth) {
+    ASSERT_TRUE(MakeHardLink(Out, Folder.File("other.bmf")));
+    EXPECT_TRUE(Save(Out));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(quillor_test::ReadBytes(Folder.File("other.bmf")), Bytes);
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"other.bmf", "out.bmf"}));
     // Written in place, a write that stops short cannot keep the earlier file, and says so.
-    EXPECT_FALSE(SaveBmfImage(*dejaVu.Image, out.c_str(), log, OpenFullDevice));
-    EXPECT_EQ(log.Messages.back(), kWriteFailedInPlace);
+    EXPECT_FALSE(Save(Out, OpenFullDevice));
+    EXPECT_EQ(Log.Messages.back(), kWriteFailedInPlace);
 }
 
 // Which file a path names: the same after a write in place, another after a replace.
@@ -380,24 +379,27 @@ std::uint64_t FileIdentity(const std::string& path) {
 
 // Paths near the system's limits: wherever the plain write works, so does this
 // one, and where a temporary name fits, an earlier file is replaced whole.
-TEST(SaveBmfImage, LongPathsAreWrittenAsThePlainWriteWouldBe) {
+TEST_F(SaveBmfImageTest, LongPathsAreWrittenAsThePlainWriteWouldBe) {
+    enum Way { kReplaced, kInPlace, kEither };
     struct Case {
         const char* Name;
         std::size_t FolderLength;  // 0: the test's folder as it is
         std::size_t NameLength;
-        bool Replaced;  // false: no temporary name fits, so written in place
+        Way Written;
     } cases[] = {
 #ifdef _WIN32
         // MAX_PATH is 260 with the terminator; GetTempFileNameA wants folders below 247.
-        {"folder of 247, path of 255", 247, 7, true},
-        {"folder of 250, path of 256", 250, 5, true},
-        {"folder of 253, path of 259", 253, 5, true},
-        {"folder of 257, one-letter name", 257, 1, false},
+        {"folder of 247, path of 255", 247, 7, kReplaced},
+        // Wine's ReplaceFileA moves the earlier file aside under a GetTempFileNameW
+        // name first, which these folders leave no room for: then in place.
+        {"folder of 250, path of 256", 250, 5, kEither},
+        {"folder of 253, path of 259", 253, 5, kEither},
+        // No temporary name of two characters fits.
+        {"folder of 257, one-letter name", 257, 1, kInPlace},
 #endif
         // A name that leaves no room for a temporary suffix within the name limit.
-        {"name of 250", 0, 250, false},
+        {"name of 250", 0, 250, kInPlace},
     };
-    DejaVuImage dejaVu;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TempFolder base;
@@ -413,14 +415,14 @@ TEST(SaveBmfImage, LongPathsAreWrittenAsThePlainWriteWouldBe) {
         const std::string out = (folder / name).string();
         for (const char* round : {"new file", "replacing it"}) {
             SCOPED_TRACE(round);
-            CapturingLog log;
+            Log.Messages.clear();
             const std::uint64_t before = FileIdentity(out);
-            EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, out.c_str(), log));
-            if (before != 0) {
-                EXPECT_EQ(FileIdentity(out) != before, c.Replaced);
+            EXPECT_TRUE(Save(out));
+            if (before != 0 && c.Written != kEither) {
+                EXPECT_EQ(FileIdentity(out) != before, c.Written == kReplaced);
             }
-            EXPECT_EQ(log.Messages, Messages{kDone});
-            EXPECT_EQ(quillor_test::ReadBytes(out), dejaVu.Bytes);
+            EXPECT_EQ(Log.Messages, Messages{kDone});
+            EXPECT_EQ(quillor_test::ReadBytes(out), Bytes);
             std::vector<std::string> names;
             for (const auto& entry : std::filesystem::directory_iterator(folder)) {
                 names.push_back(entry.path().filename().string());
@@ -432,37 +434,28 @@ TEST(SaveBmfImage, LongPathsAreWrittenAsThePlainWriteWouldBe) {
 
 #ifndef _WIN32
 // A replacement takes the earlier file's mode; a new file gets the mode the umask gives.
-TEST(SaveBmfImage, ReplacedFileKeepsItsModeAndNewFileGetsTheUmasks) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder;
-    const std::string out = folder.File("out.bmf");
-    quillor_test::WriteBytes(out, {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(out.c_str(), 0604), 0);
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, out.c_str(), log));
+TEST_F(SaveBmfImageTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmasks) {
+    ASSERT_EQ(chmod(Out.c_str(), 0604), 0);
+    EXPECT_TRUE(Save(Out));
     struct stat status;
-    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    ASSERT_EQ(stat(Out.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0604u);
     const mode_t mask = umask(022);
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, folder.File("new.bmf").c_str(), log));
+    EXPECT_TRUE(Save(Folder.File("new.bmf")));
     umask(mask);
-    ASSERT_EQ(stat(folder.File("new.bmf").c_str(), &status), 0);
+    ASSERT_EQ(stat(Folder.File("new.bmf").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
-    EXPECT_EQ(log.Messages, (Messages{kDone, kDone}));
+    EXPECT_EQ(Log.Messages, (Messages{kDone, kDone}));
 }
 
 // A symbolic link is written through: the link stays, its file gets the bytes.
-TEST(SaveBmfImage, SymbolicLinkIsWrittenThrough) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder;
-    quillor_test::WriteBytes(folder.File("real.bmf"), {'o', 'l', 'd'});
-    ASSERT_EQ(symlink("real.bmf", folder.File("link.bmf").c_str()), 0);
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, folder.File("link.bmf").c_str(), log));
-    EXPECT_EQ(log.Messages, Messages{kDone});
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path / "link.bmf"));
-    EXPECT_EQ(quillor_test::ReadBytes(folder.File("real.bmf")), dejaVu.Bytes);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.bmf", "real.bmf"}));
+TEST_F(SaveBmfImageTest, SymbolicLinkIsWrittenThrough) {
+    ASSERT_EQ(symlink("out.bmf", Folder.File("link.bmf").c_str()), 0);
+    EXPECT_TRUE(Save(Folder.File("link.bmf")));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder.Path / "link.bmf"));
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"link.bmf", "out.bmf"}));
 }
 #else
 // Another process that holds a file open for reading, sharing read and write
@@ -521,35 +514,29 @@ private:
 
 // No replace can take a file from a program that does not share delete; the
 // plain write can, and so the file that program has open gets the new bytes.
-TEST(SaveBmfImage, FileAnotherProcessReadsIsWrittenInPlace) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder, reports;
-    const std::string out = folder.File("out.bmf");
-    quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
-    FileHeldByAnotherProcess holder(out, reports.File("seen.bin"));
+TEST_F(SaveBmfImageTest, FileAnotherProcessReadsIsWrittenInPlace) {
+    TempFolder reports;
+    FileHeldByAnotherProcess holder(Out, reports.File("seen.bin"));
     ASSERT_TRUE(holder.Holding());
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, out.c_str(), log));
+    EXPECT_TRUE(Save(Out));
     ASSERT_TRUE(holder.Release());
-    EXPECT_EQ(log.Messages, Messages{kDone});
-    EXPECT_EQ(quillor_test::ReadBytes(out), dejaVu.Bytes);
-    EXPECT_EQ(quillor_test::ReadBytes(reports.File("seen.bin")), dejaVu.Bytes);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(quillor_test::ReadBytes(reports.File("seen.bin")), Bytes);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 
-TEST(SaveBmfImage, HiddenFileStaysHidden) {
-    DejaVuImage dejaVu;
-    CapturingLog log;
-    TempFolder folder;
-    const std::string out = folder.File("out.bmf");
-    quillor_test::WriteBytes(out, {'o', 'l', 'd'});
-    ASSERT_TRUE(SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-    ASSERT_EQ(GetFileAttributesA(out.c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_TRUE(SaveBmfImage(*dejaVu.Image, out.c_str(), log));
-    EXPECT_EQ(log.Messages, Messages{kDone});
-    EXPECT_EQ(GetFileAttributesA(out.c_str()) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(quillor_test::ReadBytes(out), dejaVu.Bytes);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
+TEST_F(SaveBmfImageTest, HiddenFileStaysHidden) {
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(Out.c_str(), hidden | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(GetFileAttributesA(Out.c_str()) & hidden, hidden);
+    const std::uint64_t before = FileIdentity(Out);
+    EXPECT_TRUE(Save(Out));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(GetFileAttributesA(Out.c_str()) & hidden, hidden);
+    EXPECT_NE(FileIdentity(Out), before) << "not replaced whole";
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 
 TEST(SaveBmfImage, FileHeldOpenByAnotherProgramIsLeftAsItWas) {
