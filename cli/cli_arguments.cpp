@@ -200,10 +200,11 @@ std::optional<std::string> ParseWholeNumber(const char* option, const std::strin
                                             long& value) {
     const std::size_t start = min < 0 && !text.empty() && text[0] == '-' ? 1 : 0;
     const std::string range = std::to_string(min) + " to " + std::to_string(max);
-    if (!IsDigits(text, start, text.size()) || text.size() - start > 9) {
+    if (!IsDigits(text, start, text.size())) {
         return std::string(option) + " wants a whole number from " + range + ", not " + Quoted(text);
     }
-    value = std::strtol(text.c_str(), nullptr, 10);
+    // Nine digits at most cannot overflow a long; more are out of range anyway.
+    value = text.size() - start > 9 ? max + 1 : std::strtol(text.c_str(), nullptr, 10);
     if (value < min || value > max) {
         return std::string(option) + " must be from " + range + ", not " + text;
     }

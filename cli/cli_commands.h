@@ -1,5 +1,8 @@
 #pragma once
-// The commands of quillorc, one unit each (convert_command.cpp, ...).
+// The commands of quillorc, one unit each (convert_command.cpp, ...). A new
+// command is a unit that defines its CommandSpec (options with their help and
+// defaults, and its Run), declared here and listed in AllCommands(); parsing,
+// --help and the usage errors then come with it.
 
 #include <vector>
 

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "cli_face_info.h"
 #include "cli_log.h"
 #include "font_face.h"
@@ -62,6 +66,21 @@ private:
     std::unique_ptr<BmfImage> image_;  // large: 256 bitmaps and their tables
 };
 
+// Each conversion frees and takes again megabytes of bitmaps. glibc hands
+// freed memory back to the system at once, and in a process with several
+// threads every unmapping interrupts all of their cores (TLB shootdowns) and
+// the next pass must fault it in again: keep it for the next conversion.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)tuned;
+#endif
+}
+
 }  // namespace
 
 std::uint64_t BmfImageFileSize(const BmfImage& image) {
@@ -79,6 +98,7 @@ std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionReques
                                               const ConversionCallbacks& callbacks) {
     const std::size_t total = requests.size();
     std::vector<ConversionOutcome> outcomes(total);
+    KeepFreedMemory();
     if (jobs <= 1 || total <= 1) {
         Converter converter(options);
         for (std::size_t i = 0; i < total; ++i) {
