@@ -1,15 +1,15 @@
 // "Go" in the real main dialog against the conversion core alone, for a long
 // conversion that logs a lot: WenQuanYi Micro Hei face 1 at height 16320 and
-// 200 dpi. The dialog's time runs from the output chooser's OK to the end of
-// the "Go" command; the core's is the same conversion with its messages kept
-// in memory. "Go" runs several times in one dialog, so a log panel that grows
-// slower with what it holds shows up as rising times.
+// 200 dpi. The dialog's time runs from the moment "Go" disables "Edit" (the
+// output chooser, answered in-process, is gone) until it enables it again; the
+// core's is the same conversion of the open face with its messages kept in
+// memory. "Go" runs several times in one dialog, so a log panel that grows
+// slower with what it holds shows up as rising times. Exit code 0 when the
+// dialog's median is within 1.5 times the core's plus 100 ms, 2 when not.
 //
 //   bash tools/wine-run.sh --state build/windows/wine-bench build/windows/bench/dialog_go_bench.exe [runs]
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
-#include <dlgs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bmf_export.h"
+#include "chooser_answers.h"
 #include "font_face.h"
 #include "main_dlg.h"
 #include "resource.h"
@@ -52,34 +53,11 @@ public:
     int Count = 0;
 };
 
-
 std::string g_outputPath;
-bool g_answered = false;
 HWND g_editButton = nullptr;
 // "Go" disables "Edit" once the chooser is gone and enables it when it is done.
 double g_goStarted = 0;
 double g_goEnded = 0;
-
-// Answers the output chooser as a person would: the file name, then OK.
-LRESULT CALLBACK AcceptChooser(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        char cls[16] = {};
-        ::GetClassNameA(window, cls, sizeof cls);
-        if (std::string(cls) == "#32770" && ::GetDlgItem(window, IDOK) != nullptr &&
-            ::GetDlgItem(window, IDC_GO) == nullptr) {
-            HWND name = ::GetDlgItem(window, cmb13);
-            if (name == nullptr) {
-                name = ::GetDlgItem(window, edt1);
-            }
-            ::SetWindowTextA(name, g_outputPath.c_str());
-            ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(window, IDOK)));
-            g_answered = true;
-        }
-    }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
 
 LRESULT CALLBACK WatchEditButton(int code, WPARAM wParam, LPARAM lParam) {
     const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
@@ -143,16 +121,16 @@ int main(int argc, char** argv) {
     // The core alone, as a console program would run it.
     std::vector<double> core;
     int messages = 0;
+    FontState font;
+    int loaded = -1;
+    KeptLog loadLog;
+    LoadFontFace(font, kFont, kFace, loaded, loadLog);
     for (int run = 0; run < runs; ++run) {
         KeptLog log;
         ::DeleteFileA(g_outputPath.c_str());
         const double start = Now();
-        FontState font;
-        int loaded = -1;
-        LoadFontFace(font, kFont, kFace, loaded, log);
         ConvertFontToBmf(font, kHeight, kDpi, g_outputPath.c_str(), log);
         core.push_back(Now() - start);
-        std::fprintf(stderr, "core run %d: %.0f ms\n", run + 1, core.back() * 1000);
         messages = log.Count;
         if (log.Text.find("Done converting font.") == std::string::npos) {
             std::fprintf(stderr, "the core did not convert:\n%s", log.Text.c_str());
@@ -175,26 +153,23 @@ int main(int argc, char** argv) {
     ::ShowWindow(window, SW_SHOW);
     Pump();
     g_editButton = ::GetDlgItem(window, IDC_EDIT_FONT);
-    HHOOK chooserHook = ::SetWindowsHookExA(WH_CBT, AcceptChooser, nullptr, ::GetCurrentThreadId());
     HHOOK editHook = ::SetWindowsHookExA(WH_CALLWNDPROC, WatchEditButton, nullptr, ::GetCurrentThreadId());
     std::vector<double> dialogRuns;
     for (int run = 0; run < runs; ++run) {
-        g_answered = false;
         g_goStarted = g_goEnded = 0;
         // No overwrite question: the file is new each time, as for the core.
         ::DeleteFileA(g_outputPath.c_str());
+        quillor_test::ChooserAnswers answers({g_outputPath});
         ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_GO, BN_CLICKED),
                        reinterpret_cast<LPARAM>(::GetDlgItem(window, IDC_GO)));
-        if (!g_answered || g_goStarted == 0 || g_goEnded < g_goStarted) {
+        if (answers.Shown() != 1 || g_goStarted == 0 || g_goEnded < g_goStarted) {
             std::fprintf(stderr, "the output chooser did not come up, or \"Go\" did not convert\n");
             return 1;
         }
         dialogRuns.push_back(g_goEnded - g_goStarted);
-        std::fprintf(stderr, "dialog run %d: %.0f ms\n", run + 1, dialogRuns.back() * 1000);
         Pump();
     }
     ::UnhookWindowsHookEx(editHook);
-    ::UnhookWindowsHookEx(chooserHook);
     const int lines = static_cast<int>(::SendDlgItemMessageA(window, IDC_LOG, EM_GETLINECOUNT, 0, 0));
     ::DestroyWindow(window);
     ::DeleteFileA(g_outputPath.c_str());
