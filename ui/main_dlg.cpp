@@ -25,15 +25,31 @@ constexpr DWORD kOutputChooserFlags = OFN_LONGNAMES | OFN_PATHMUSTEXIST | OFN_NO
 static_assert(kFontChooserFlags == 0x00201808, "font chooser flags");
 static_assert(kOutputChooserFlags == 0x0020080A, "output chooser flags");
 
+// In client pixels for the dialog base units the layout was made for, 6 by 13
+// (8-point MS Shell Dlg at 96 dpi).
 const RECT kFaceIndexEditRect = {104, 88, 152, 113};
 const RECT kHeightEditRect = {132, 112, 182, 137};
+constexpr int kLayoutBaseX = 6;
+constexpr int kLayoutBaseY = 13;
+
+// With other base units (another dialog font, another dpi) the template's
+// labels and spin controls move and grow, and a field left at its pixels
+// would cover the end of its label; scaled, it keeps its place between them.
+RECT InDialogProportion(HWND dialog, const RECT& rect) {
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(dialog, &units);
+    const int baseX = units.right;
+    const int baseY = units.bottom;
+    return {::MulDiv(rect.left, baseX, kLayoutBaseX), ::MulDiv(rect.top, baseY, kLayoutBaseY),
+            ::MulDiv(rect.right, baseX, kLayoutBaseX), ::MulDiv(rect.bottom, baseY, kLayoutBaseY)};
+}
 
 // Far beyond the control's own 32767 characters, which two long conversions
 // fill; past its limit the control drops text without a word.
 constexpr LPARAM kLogTextLimit = 64 * 1024 * 1024;
 
 void CreateNumericField(KivEditbox& box, HWND dialog, const RECT& rect, int id, HFONT font, HWND spin) {
-    box.Create(dialog, rect, id);
+    box.Create(dialog, InDialogProportion(dialog, rect), id);
     ::SendMessageA(box.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     ::ShowWindow(box.m_hWnd, SW_SHOW);
     // Made after the template's controls, the field would come last in the tab

@@ -8,6 +8,7 @@
 
 #include <richedit.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,11 +160,20 @@ TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
         RECT Rect;
     } fields[] = {{IDC_FACE_INDEX_EDIT, IDC_FACE_INDEX_SPIN, {104, 88, 152, 113}},
                   {IDC_HEIGHT_EDIT, IDC_HEIGHT_SPIN, {132, 112, 182, 137}}};
+    // The rectangles hold for base units of 6 by 13; with the dialog's own they scale.
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(m_window, &units);
     for (const Field& field : fields) {
         SCOPED_TRACE("field " + std::to_string(field.Id));
         HWND box = Item(field.Id);
         ASSERT_NE(box, nullptr);
-        ExpectRect(ChildRect(box), field.Rect.left, field.Rect.top, field.Rect.right, field.Rect.bottom);
+        ExpectRect(ChildRect(box), ::MulDiv(field.Rect.left, units.right, 6), ::MulDiv(field.Rect.top, units.bottom, 13),
+                   ::MulDiv(field.Rect.right, units.right, 6), ::MulDiv(field.Rect.bottom, units.bottom, 13));
+        // Between its label, which it leaves whole, and its spin control.
+        const RECT label = ChildRect(::GetWindow(box, GW_HWNDPREV));
+        const RECT spin = ChildRect(Item(field.SpinId));
+        EXPECT_GT(ChildRect(box).left, label.right);
+        EXPECT_LE(std::abs(ChildRect(box).right - spin.left), 3);
         EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageA(box, WM_GETFONT, 0, 0)), guiFont);
         EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(Item(field.SpinId), UDM_GETBUDDY, 0, 0)), box);
         EXPECT_TRUE(::IsWindowVisible(box) || !::IsWindowVisible(m_window));
