@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ public:
         DeleteCriticalSection(&lock_);
     }
 
-    bool Start(const std::string& exe) {
+    bool Start(const std::string& exe, const char* arguments = nullptr) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE writeEnd = nullptr;
         if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 1 << 16)) {
@@ -76,6 +77,9 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = writeEnd;
         std::string commandLine = "\"" + exe + "\"";
+        if (arguments != nullptr) {
+            commandLine += std::string(" ") + arguments;
+        }
         BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                       &startup, &info_);
         CloseHandle(writeEnd);
@@ -157,6 +161,24 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
+BOOL CALLBACK CountWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char caption[256] = "";
+    if (owner == search->ProcessId && IsWindowVisible(window) &&
+        GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
+        search->Found = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(search->Found) + 1);
+    }
+    return TRUE;
+}
+
+int CountWindows(ChildProcess& child, const char* caption) {
+    WindowSearch search = {child.Id(), caption, nullptr};
+    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&search));
+    return static_cast<int>(reinterpret_cast<UINT_PTR>(search.Found));
+}
+
 // A visible top-level window of the child with that caption, or null in time.
 HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
@@ -205,8 +227,10 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
     return report;
 }
 
-enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, OwnCodeNullWrite, FilterChangeThenOtherThread,
-                   FileDialogThenFilterChange, RuntimeCheck };
+enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZero, OwnCodeNullWrite, FailAtStart,
+                   FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
+                   UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
+                   UncaughtThrow, Abort };
 enum class Close { Quit, Escape };
 
 struct FaultCase {
@@ -217,6 +241,13 @@ struct FaultCase {
     bool NeedsCrashTarget;
     std::vector<std::string> Expected;      // lines or parts of lines the report must hold
     std::vector<std::string> TargetFrames;  // further call-stack parts when the target is crash_target
+    DWORD ExitCode = EXCEPTION_ACCESS_VIOLATION;
+    const char* FirstLine = "Exception code: C0000005 (ACCESS VIOLATION) ";  // after the banner
+    bool FullReport = true;                              // registers and call stack
+    std::vector<std::pair<std::string, int>> CallLines = {};  // a caller's frame and its call's line in crash_target.cpp
+    int MostStackLines = -1;                             // -1: any number
+    bool WindowDisabled = true;                          // false: its thread cannot answer (exhausted stack)
+    const char* LaterText = nullptr;                     // text the shown report gets once the dialog is up
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
@@ -263,7 +294,8 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         GTEST_SKIP() << "needs crash_target.exe's private messages";
     }
     ChildProcess child;
-    ASSERT_TRUE(child.Start(TargetPath)) << "cannot start " << TargetPath << ", error " << GetLastError();
+    ASSERT_TRUE(child.Start(TargetPath, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
+        << "cannot start " << TargetPath << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
@@ -274,8 +306,41 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     case Fault::OtherThreadJumpToZero:
         InjectJumpToZeroOnNewThread(child);
         break;
+    case Fault::TwoThreadsJumpToZero:
+        InjectJumpToZeroOnNewThread(child);
+        InjectJumpToZeroOnNewThread(child);
+        break;
     case Fault::OwnCodeNullWrite:
         PostMessageA(window, CrashTargetWriteNull, 0, 0);
+        break;
+    case Fault::FailAtStart:
+        break;
+    case Fault::CallNull:
+        PostMessageA(window, CrashTargetCallNull, 0, 0);
+        break;
+    case Fault::NoReturnCall:
+        PostMessageA(window, CrashTargetNoReturnCall, 0, 0);
+        break;
+    case Fault::UiThreadRecursion:
+        PostMessageA(window, CrashTargetRecurse, 0, 0);
+        break;
+    case Fault::OtherThreadRecursion:
+        PostMessageA(window, CrashTargetRecurseOnThread, 0, 0);
+        break;
+    case Fault::DeepStack:
+        PostMessageA(window, CrashTargetDeepStack, 3000, 0);
+        break;
+    case Fault::LoopingFrames:
+        PostMessageA(window, CrashTargetLoopingFrames, 0, 0);
+        break;
+    case Fault::UnreadableHeaders:
+        PostMessageA(window, CrashTargetUnreadableHeaders, 0, 0);
+        break;
+    case Fault::UncaughtThrow:
+        PostMessageA(window, CrashTargetThrow, 0, 0);
+        break;
+    case Fault::Abort:
+        PostMessageA(window, CrashTargetAbort, 0, 0);
         break;
     case Fault::FilterChangeThenOtherThread:
         AskForFilterChange(child, window);
@@ -321,6 +386,24 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     // The edit control trades WS_BORDER for a client edge when it is created.
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & 0x50301804u, 0x50301804u);
     std::string shown = ControlText(edit);
+    for (DWORD start = GetTickCount(); c.LaterText != nullptr && shown.find(c.LaterText) == std::string::npos &&
+                                       GetTickCount() - start < WindowWaitMs;
+         Sleep(50)) {
+        shown = ControlText(edit);
+    }
+    EXPECT_EQ(CountWindows(child, "Quillor : Error"), 1) << "one failure, one dialog";
+
+    // While the failure is shown, the program's other windows take no clicks.
+    if (c.WindowDisabled) {
+        for (DWORD start = GetTickCount(); IsWindowEnabled(window) && GetTickCount() - start < WindowWaitMs;
+             Sleep(50)) {
+        }
+        EXPECT_FALSE(IsWindowEnabled(window)) << "the program's window is disabled under the error dialog";
+    }
+    if (TargetIsCrashTarget && c.Kind == Fault::UiThreadJumpToZero) {
+        PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
+        EXPECT_EQ(WaitForWindow(child, "Open", 2000), nullptr) << "the failed thread runs none of its code";
+    }
 
     if (c.CloseBy == Close::Quit) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(quit));
@@ -328,7 +411,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         PostMessageA(quit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         PostMessageA(quit, WM_KEYUP, VK_ESCAPE, 0xC0010001);
     }
-    EXPECT_EQ(child.WaitForExit(ExitWaitMs), 0u);
+    EXPECT_EQ(child.WaitForExit(ExitWaitMs), c.ExitCode) << "the exit code is the failure's";
 
     std::string problem;
     std::string echoed = ReportFromOutput(child.Output(), problem);
@@ -336,19 +419,39 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     EXPECT_EQ(echoed, shown) << "standard output carries the report the dialog shows";
 
     const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
-    const std::string firstLine =
-        c.Kind == Fault::RuntimeCheck ? "Message :  " : "Exception code: C0000005 (ACCESS VIOLATION) ";
+    const std::string firstLine = c.FirstLine;
     EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
-    if (c.Kind == Fault::RuntimeCheck) {
+    if (firstLine.rfind("Message :  ", 0) == 0) {
         EXPECT_EQ(shown.find("Exception code:"), std::string::npos) << shown;
     }
     EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n"),
-              std::string::npos)
-        << shown;
+    const std::string stackHeading = "\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n";
+    if (c.FullReport) {
+        EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
+    } else {
+        EXPECT_EQ(shown.find("\r\nRegisters:"), std::string::npos) << shown;
+    }
+    size_t stackStart = shown.find(stackHeading);
+    if (c.MostStackLines >= 0 && stackStart != std::string::npos) {
+        size_t stackEnd = shown.find("\r\n\r\n", stackStart + stackHeading.size());
+        std::string table = shown.substr(stackStart + stackHeading.size(), stackEnd - stackStart - stackHeading.size());
+        int lines = 1;
+        for (size_t at = 0; (at = table.find("\r\n", at)) != std::string::npos; at += 2) {
+            ++lines;
+        }
+        EXPECT_LE(lines, c.MostStackLines) << shown;
+    }
+    for (const auto& call : c.CallLines) {
+        size_t at = shown.find("  " + call.first + "+0x");
+        ASSERT_NE(at, std::string::npos) << "no frame of " << call.first << " in\n" << shown;
+        std::string line = shown.substr(at, shown.find("\r\n", at) - at);
+        std::string place = "crash_target.cpp line " + std::to_string(call.second);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), place.size())), place)
+            << "a caller names the line of its call: " << line;
+    }
     std::vector<std::string> expected = c.Expected;
     if (TargetIsCrashTarget) {
         expected.insert(expected.end(), c.TargetFrames.begin(), c.TargetFrames.end());
@@ -377,11 +480,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  RunCrashTargetDialog+0x", "crash_target.cpp line "}},
         FaultCase{"OtherThreadJumpToZero", Fault::OtherThreadJumpToZero, Close::Escape, "Unhandled Exception",
                   false, NoModuleFault, {}},
+        FaultCase{"TwoThreadsJumpToZero", Fault::TwoThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
+                  {"\r\nFault address:  00000000 00:00000000 \r\n",
+                   "\r\nAnother thread also failed: thread id "},
+                  {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, -1, true,
+                  ", exception code C0000005\r\n"},
         FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
                   {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
                    "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
                    "  RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
                    "process_entry.cpp line "},
+                  {}},
+        FaultCase{"FailureWhileSymbolsLoad", Fault::FailAtStart, Close::Quit, "Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  CrashTargetDialogProc+0x",
+                   "crash_target.cpp line "},
                   {}},
         FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
                   true, NoModuleFault, {}},
@@ -394,7 +506,37 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
                    "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
-                  {}}),
+                  {}, 1, "Message :  "},
+        FaultCase{"CallThroughNull", Fault::CallNull, Close::Quit, "Exception", true, NoModuleFault, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) EXECUTING at 00000000h\r\n",
+                  true, {{"CallThroughNull", CrashTargetNullCallLine}}},
+        FaultCase{"CallThatNeverReturns", Fault::NoReturnCall, Close::Quit, "Exception", true,
+                  {"  FailWithoutReturning+0x"}, {}, EXCEPTION_ACCESS_VIOLATION,
+                  "Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n", true,
+                  {{"CallThatNeverReturns", CrashTargetNoReturnCallLine}}},
+        FaultCase{"StackOverflowOnUiThread", Fault::UiThreadRecursion, Close::Quit, "Exception", true,
+                  {"  RecurseForever+0x", " more frames left out\r\n"}, {}, EXCEPTION_STACK_OVERFLOW,
+                  "Exception code: C00000FD STACK_OVERFLOW\r\n", true, {}, 257, false},
+        FaultCase{"StackOverflowOnOtherThread", Fault::OtherThreadRecursion, Close::Escape, "Unhandled Exception",
+                  true, {"  RecurseForever+0x", " more frames left out\r\n"}, {}, EXCEPTION_STACK_OVERFLOW,
+                  "Exception code: C00000FD STACK_OVERFLOW\r\n", true, {}, 257},
+        FaultCase{"ThreeThousandFrames", Fault::DeepStack, Close::Quit, "Exception", true,
+                  {"  WriteThroughNull+0x", "  RecurseThenFail+0x", "\r\n... 2", " more frames left out\r\n"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, 257},
+        FaultCase{"FrameChainThatLoops", Fault::LoopingFrames, Close::Quit, "Exception", true,
+                  {"  WriteThroughNull+0x", "  FailInLoopingFrame+0x"}, {}, EXCEPTION_ACCESS_VIOLATION,
+                  "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, 8},
+        FaultCase{"FaultWhileTheReportIsBuilt", Fault::UnreadableHeaders, Close::Quit, "Exception", true,
+                  {"\r\nPage(swap) file: ", "\r\nThe report could not be finished: exception C0000005 at ",
+                   " while writing the fault address.\r\n"},
+                  {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
+                  false},
+        FaultCase{"UncaughtThrow", Fault::UncaughtThrow, Close::Quit,
+                  "terminate called after throwing an instance of 'std::runtime_error'\r\n  what():  stand-in failure",
+                  true, {"  TerminateHook+0x", "  ThrowFromWindowProcedure+0x", "  RunCrashTargetDialog+0x"}, {}, 3,
+                  "Message :  "},
+        FaultCase{"Abort", Fault::Abort, Close::Escape, "abort() was called (SIGABRT)", true,
+                  {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {
