@@ -15,6 +15,7 @@ constexpr DWORD TakeWaitMs = 30000;
 // disabled; it runs none of its own code after that.
 constexpr DWORD AnswerSentMessagesMs = 10000;
 constexpr DWORD StopWaitMs = 10000;
+constexpr DWORD FirstWindowWaitMs = 3000;
 constexpr DWORD WaitSliceMs = 50;
 
 enum RequestStates : LONG { NoRequest, RequestPosted, TakenByGuard, TakenByStandIn };
@@ -60,7 +61,40 @@ void Serve(bool withSymbols) {
     SetEvent(ServedEvent);
 }
 
+BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The symbol handler's set-up competes with the user interface's start for the
+// loader and the system: it begins once a window of the process is shown (or a
+// failure or the end asks for it, or after a bounded wait).
+void WaitForTheFirstWindow() {
+    HANDLE events[2] = {RequestEvent, StopEvent};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
+        bool shown = false;
+        EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
+        if (shown) {
+            return;
+        }
+        DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
+        if (which == WAIT_OBJECT_0) {
+            SetEvent(RequestEvent);  // taken once the symbols are there
+            return;
+        }
+        if (which == WAIT_OBJECT_0 + 1) {
+            return;
+        }
+    }
+}
+
 DWORD WINAPI GuardThreadMain(void*) {
+    WaitForTheFirstWindow();
     Prepare();
     HANDLE events[2] = {RequestEvent, StopEvent};
     for (;;) {

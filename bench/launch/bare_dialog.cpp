@@ -1,6 +1,12 @@
 // The yardstick for the launch benchmark: the least a program can do to show a
-// modal dialog, from a template built in memory.
+// modal dialog, from a template built in memory. Built twice: with an entry of
+// its own (bare_dialog.exe) and as the Run of the guarded process entry
+// (guarded_dialog.exe), which shows what the crash guard adds to a start.
 #include <windows.h>
+
+#ifdef BARE_DIALOG_GUARDED
+#include "ui_entry.h"
+#endif
 
 namespace {
 
@@ -19,7 +25,11 @@ INT_PTR CALLBACK BareDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
+#ifdef BARE_DIALOG_GUARDED
+int Run(HINSTANCE instance) {
+#else
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+#endif
     WORD* p = Template;
     DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_CENTER;
     *p++ = LOWORD(style);

@@ -1,10 +1,11 @@
 // Launch-to-window of Quillor.exe beside a bare dialog, under the same system:
 // each is started in turn, timed from CreateProcess until its top-level window
-// with the expected caption is visible, then ended.
+// with the expected caption is visible, then ended. The same bare dialog behind
+// the crash guard (guarded_dialog.exe) shows the guard's own share.
 //
 //   launch_bench.exe [runs] [quillor.exe]
 //
-// Defaults: 10 runs each; Quillor.exe two folders up, bare_dialog.exe beside this program.
+// Defaults: 10 runs each; Quillor.exe two folders up, the dialogs beside this program.
 #include <windows.h>
 
 #include <algorithm>
@@ -94,35 +95,42 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
+struct Subject {
+    const char* Label;
+    std::string Exe;
+    const char* Caption;
+    std::vector<double> Times;
+};
+
 int main(int argc, char** argv) {
     int runs = argc > 1 ? atoi(argv[1]) : 10;
     std::string folder = Folder();
-    std::string quillor = argc > 2 ? argv[2] : folder + "..\\..\\Quillor.exe";
-    std::string bare = folder + "bare_dialog.exe";
-
+    Subject subjects[] = {
+        {"bare dialog", folder + "bare_dialog.exe", "Bare dialog", {}},
+        {"guarded dialog", folder + "guarded_dialog.exe", "Bare dialog", {}},
+        {"Quillor.exe", argc > 2 ? argv[2] : folder + "..\\..\\Quillor.exe", "Quillor", {}},
+    };
     // One start of each first: the system's own first-start work is not what is measured.
-    TimeLaunch(bare, "Bare dialog");
-    TimeLaunch(quillor, "Quillor");
-    std::vector<double> bareTimes;
-    std::vector<double> quillorTimes;
-    for (int i = 0; i < runs; ++i) {
-        double b = TimeLaunch(bare, "Bare dialog");
-        double q = TimeLaunch(quillor, "Quillor");
-        if (b < 0 || q < 0) {
-            fprintf(stderr, "a window did not appear\n");
-            return 1;
-        }
-        bareTimes.push_back(b);
-        quillorTimes.push_back(q);
+    for (Subject& subject : subjects) {
+        TimeLaunch(subject.Exe, subject.Caption);
     }
-    double bareMedian = Median(bareTimes);
-    double quillorMedian = Median(quillorTimes);
-    printf("launch to window, median of %d runs\n", runs);
-    printf("  bare dialog  %7.3f s (min %.3f, max %.3f)\n", bareMedian,
-           *std::min_element(bareTimes.begin(), bareTimes.end()), *std::max_element(bareTimes.begin(), bareTimes.end()));
-    printf("  Quillor.exe  %7.3f s (min %.3f, max %.3f)\n", quillorMedian,
-           *std::min_element(quillorTimes.begin(), quillorTimes.end()),
-           *std::max_element(quillorTimes.begin(), quillorTimes.end()));
-    printf("  ratio        %7.2f x\n", bareMedian > 0 ? quillorMedian / bareMedian : 0);
+    for (int i = 0; i < runs; ++i) {
+        for (Subject& subject : subjects) {
+            double seconds = TimeLaunch(subject.Exe, subject.Caption);
+            if (seconds < 0) {
+                fprintf(stderr, "no window from %s\n", subject.Exe.c_str());
+                return 1;
+            }
+            subject.Times.push_back(seconds);
+        }
+    }
+    double bare = Median(subjects[0].Times);
+    printf("launch to window, median of %d runs (ratio to the bare dialog)\n", runs);
+    for (const Subject& subject : subjects) {
+        double median = Median(subject.Times);
+        printf("  %-15s %7.3f s  %5.2f x  (min %.3f, max %.3f)\n", subject.Label, median, bare > 0 ? median / bare : 0,
+               *std::min_element(subject.Times.begin(), subject.Times.end()),
+               *std::max_element(subject.Times.begin(), subject.Times.end()));
+    }
     return 0;
 }
