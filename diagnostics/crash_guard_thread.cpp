@@ -73,28 +73,31 @@ BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
 
 // The symbol handler's set-up competes with the user interface's start for the
 // loader and the system: it begins once a window of the process is shown (or a
-// failure or the end asks for it, or after a bounded wait).
-void WaitForTheFirstWindow() {
+// failure asks for it, or after a bounded wait). False: the program ended first.
+bool WaitForTheFirstWindow() {
     HANDLE events[2] = {RequestEvent, StopEvent};
     for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
         bool shown = false;
         EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
         if (shown) {
-            return;
+            return true;
         }
         DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
         if (which == WAIT_OBJECT_0) {
             SetEvent(RequestEvent);  // taken once the symbols are there
-            return;
+            return true;
         }
         if (which == WAIT_OBJECT_0 + 1) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 DWORD WINAPI GuardThreadMain(void*) {
-    WaitForTheFirstWindow();
+    if (!WaitForTheFirstWindow()) {
+        return 0;
+    }
     Prepare();
     HANDLE events[2] = {RequestEvent, StopEvent};
     for (;;) {

@@ -145,7 +145,8 @@ private:
 struct WindowSearch {
     DWORD ProcessId;
     const char* Caption;
-    HWND Found;
+    HWND Found;  // the first
+    int Count;
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
@@ -155,37 +156,25 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     char caption[256] = "";
     if (owner == search->ProcessId && IsWindowVisible(window) &&
         GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
-        search->Found = window;
-        return FALSE;
+        if (search->Found == nullptr) {
+            search->Found = window;
+        }
+        ++search->Count;
     }
     return TRUE;
 }
 
-BOOL CALLBACK CountWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char caption[256] = "";
-    if (owner == search->ProcessId && IsWindowVisible(window) &&
-        GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
-        search->Found = reinterpret_cast<HWND>(reinterpret_cast<UINT_PTR>(search->Found) + 1);
-    }
-    return TRUE;
-}
-
-int CountWindows(ChildProcess& child, const char* caption) {
-    WindowSearch search = {child.Id(), caption, nullptr};
-    EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&search));
-    return static_cast<int>(reinterpret_cast<UINT_PTR>(search.Found));
+WindowSearch FindWindows(ChildProcess& child, const char* caption) {
+    WindowSearch search = {child.Id(), caption, nullptr, 0};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search;
 }
 
 // A visible top-level window of the child with that caption, or null in time.
 HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-        WindowSearch search = {child.Id(), caption, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.Found != nullptr) {
-            return search.Found;
+        if (HWND found = FindWindows(child, caption).Found) {
+            return found;
         }
         if (child.Exited()) {
             return nullptr;
@@ -286,6 +275,26 @@ void AskForFilterChange(ChildProcess& child, HWND window) {
         << "SetUnhandledExceptionFilter after the lock returns null: " << child.Output();
 }
 
+struct PostedFault {
+    Fault Kind;
+    UINT Message;
+    WPARAM Parameter;
+};
+
+const PostedFault PostedFaults[] = {
+    {Fault::OwnCodeNullWrite, CrashTargetWriteNull, 0},
+    {Fault::RuntimeCheck, CrashTargetRuntimeCheck, 0},
+    {Fault::CallNull, CrashTargetCallNull, 0},
+    {Fault::NoReturnCall, CrashTargetNoReturnCall, 0},
+    {Fault::UiThreadRecursion, CrashTargetRecurse, 0},
+    {Fault::OtherThreadRecursion, CrashTargetRecurseOnThread, 0},
+    {Fault::DeepStack, CrashTargetDeepStack, 3000},
+    {Fault::LoopingFrames, CrashTargetLoopingFrames, 0},
+    {Fault::UnreadableHeaders, CrashTargetUnreadableHeaders, 0},
+    {Fault::UncaughtThrow, CrashTargetThrow, 0},
+    {Fault::Abort, CrashTargetAbort, 0},
+};
+
 class GuardFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(GuardFaults, ReportDialogAndExitCode) {
@@ -310,44 +319,11 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         InjectJumpToZeroOnNewThread(child);
         InjectJumpToZeroOnNewThread(child);
         break;
-    case Fault::OwnCodeNullWrite:
-        PostMessageA(window, CrashTargetWriteNull, 0, 0);
-        break;
     case Fault::FailAtStart:
-        break;
-    case Fault::CallNull:
-        PostMessageA(window, CrashTargetCallNull, 0, 0);
-        break;
-    case Fault::NoReturnCall:
-        PostMessageA(window, CrashTargetNoReturnCall, 0, 0);
-        break;
-    case Fault::UiThreadRecursion:
-        PostMessageA(window, CrashTargetRecurse, 0, 0);
-        break;
-    case Fault::OtherThreadRecursion:
-        PostMessageA(window, CrashTargetRecurseOnThread, 0, 0);
-        break;
-    case Fault::DeepStack:
-        PostMessageA(window, CrashTargetDeepStack, 3000, 0);
-        break;
-    case Fault::LoopingFrames:
-        PostMessageA(window, CrashTargetLoopingFrames, 0, 0);
-        break;
-    case Fault::UnreadableHeaders:
-        PostMessageA(window, CrashTargetUnreadableHeaders, 0, 0);
-        break;
-    case Fault::UncaughtThrow:
-        PostMessageA(window, CrashTargetThrow, 0, 0);
-        break;
-    case Fault::Abort:
-        PostMessageA(window, CrashTargetAbort, 0, 0);
         break;
     case Fault::FilterChangeThenOtherThread:
         AskForFilterChange(child, window);
         InjectJumpToZeroOnNewThread(child);
-        break;
-    case Fault::RuntimeCheck:
-        PostMessageA(window, CrashTargetRuntimeCheck, 0, 0);
         break;
     case Fault::FileDialogThenFilterChange: {
         PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
@@ -359,6 +335,14 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         InjectJumpToZeroOnNewThread(child);
         break;
     }
+    default:
+        // A fault of crash_target's own, asked for by its private message.
+        for (const PostedFault& posted : PostedFaults) {
+            if (posted.Kind == c.Kind) {
+                PostMessageA(window, posted.Message, posted.Parameter, 0);
+            }
+        }
+        break;
     }
     if (HasFatalFailure()) {
         return;
@@ -391,7 +375,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
          Sleep(50)) {
         shown = ControlText(edit);
     }
-    EXPECT_EQ(CountWindows(child, "Quillor : Error"), 1) << "one failure, one dialog";
+    EXPECT_EQ(FindWindows(child, "Quillor : Error").Count, 1) << "one failure, one dialog";
 
     // While the failure is shown, the program's other windows take no clicks.
     if (c.WindowDisabled) {
