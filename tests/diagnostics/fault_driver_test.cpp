@@ -27,7 +27,7 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
-constexpr DWORD RetryWaitMs = 8000;
+constexpr DWORD RetryWaitMs = 15000;  // the report waits for the symbol handler's set-up
 constexpr DWORD MessageWaitMs = 5000;
 
 std::string WindowsPath(std::string path) {
