@@ -9,8 +9,10 @@ namespace {
 
 constexpr SIZE_T GuardStackSize = 1 << 20;
 // How long a failure waits for the guard to take it (the symbol handler's
-// set-up takes a few seconds under Wine); after that it is shown without symbols.
-constexpr DWORD TakeWaitMs = 30000;
+// set-up takes a few seconds under Wine), and as long again to show it. A guard
+// that has not shown it by then is stuck (on a lock that the failing thread
+// holds, say): the failing thread then shows what there is itself.
+constexpr DWORD ShowWaitMs = 30000;
 // How long a failing thread answers sent messages, so that its windows can be
 // disabled; it runs none of its own code after that.
 constexpr DWORD AnswerSentMessagesMs = 10000;
@@ -52,10 +54,10 @@ OtherFailure OtherFailures[OtherFailureRoom];
 LONG volatile OtherFailureCount;
 LONG OtherFailuresWritten;  // guard thread only
 HWND volatile ErrorDialogWindow;
+LONG volatile ReportShown;
 
-void Serve(bool withSymbols) {
+void Serve() {
     FailingThreadHandle = Request.Thread;
-    ReportWithoutSymbols = !withSymbols;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
     InterlockedExchange(&Choice, choice);
     SetEvent(ServedEvent);
@@ -106,7 +108,7 @@ DWORD WINAPI GuardThreadMain(void*) {
             break;
         }
         if (InterlockedCompareExchange(&RequestState, TakenByGuard, RequestPosted) == RequestPosted) {
-            Serve(true);
+            Serve();
         }
     }
     if (CrashGuardState.SymbolsReady) {
@@ -115,11 +117,12 @@ DWORD WINAPI GuardThreadMain(void*) {
     return 0;
 }
 
-// Stands in for a guard that did not take the failure in time (stuck in the
-// symbol handler): the report is made without dbghelp, on a stack of its own.
+// Stands in for a stuck guard when the failing thread has no stack left.
 DWORD WINAPI StandInMain(void*) {
     StandInThreadId = GetCurrentThreadId();
-    Serve(false);
+    LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
+    InterlockedExchange(&Choice, choice);
+    SetEvent(ServedEvent);
     return 0;
 }
 
@@ -225,12 +228,33 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     SetEvent(RequestEvent);
 
     const bool roomOnStack = pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW;
-    for (DWORD start = GetTickCount(); RequestState == RequestPosted && GetTickCount() - start < TakeWaitMs;) {
+    // Bounded twice: for the guard to take the failure, then to show it.
+    DWORD start = GetTickCount();
+    bool taken = false;
+    while (ReportShown == 0 && GetTickCount() - start < ShowWaitMs) {
+        if (!taken && RequestState != RequestPosted) {
+            taken = true;
+            start = GetTickCount();
+        }
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
-            break;
+            return Choice;
         }
     }
-    if (InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) == RequestPosted) {
+    if (ReportShown == 0) {
+        // The guard is stuck. Stopped for good, it cannot touch the report or
+        // the template while another thread shows them.
+        SuspendThread(GuardThread);
+        taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
+        // Not taken: it is still inside the symbol handler, which must then not be used.
+        ReportWithoutSymbols = !taken;
+        FailingThreadHandle = Request.Thread;
+        if (ReportWritten) {
+            WriteReportStoppedLine(ReportStep);
+        }
+        if (roomOnStack) {
+            StandInThreadId = self;
+            return ShowErrorDialogHere(pointers, message, exitCode);
+        }
         HANDLE standIn = CreateThread(nullptr, GuardStackSize, StandInMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                       nullptr);
         if (standIn == nullptr) {
@@ -251,6 +275,10 @@ void WriteOtherFailures() {
         WriteOtherFailureLine(other.ThreadId, other.Code);
         ++OtherFailuresWritten;
     }
+}
+
+void MarkReportShown() {
+    InterlockedExchange(&ReportShown, 1);
 }
 
 void SetErrorDialogWindow(HWND dialog) {

@@ -33,3 +33,5 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
 void WriteOtherFailures();
 constexpr UINT ErrorDialogOtherFailure = WM_APP + 1;
 void SetErrorDialogWindow(HWND dialog);
+// The report is in the dialog: the failing thread stops waiting for that.
+void MarkReportShown();

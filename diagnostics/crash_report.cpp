@@ -26,14 +26,13 @@ namespace {
 struct ReportJob {
     EXCEPTION_POINTERS* Pointers;
     const char* Message;
-    const char* Step;  // the part being written, for the line that says where building failed
     DWORD FaultCode;
     DWORD FaultAddress;
 };
 
 void WriteReportParts(void* argument) {
     ReportJob& job = *static_cast<ReportJob*>(argument);
-    job.Step = "the exception line";
+    ReportStep = "the exception line";
     WriteReportBanner();
     const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
     if (!NoExceptionRecord) {
@@ -41,12 +40,12 @@ void WriteReportParts(void* argument) {
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
     }
-    job.Step = "the message";
+    ReportStep = "the message";
     WriteMessageLine(job.Message);
-    job.Step = "the system information";
+    ReportStep = "the system information";
     WriteSystemInfo();
 
-    job.Step = "the fault address";
+    ReportStep = "the fault address";
     char modulePath[ModulePathSize];
     modulePath[0] = '\0';
     int section = 0;
@@ -56,9 +55,9 @@ void WriteReportParts(void* argument) {
                           offset, modulePath);
 
     if (CrashGuardState.SymbolsReady && !ReportWithoutSymbols) {
-        job.Step = "the registers";
+        ReportStep = "the registers";
         WriteRegisters(*job.Pointers->ContextRecord);
-        job.Step = "the call stack";
+        ReportStep = "the call stack";
         // The walk changes its context; the caller's record stays as it was.
         CONTEXT walkContext;
         memcpy(&walkContext, job.Pointers->ContextRecord, sizeof walkContext);
@@ -104,6 +103,7 @@ bool LiesInModule(DWORD address) {
 
 HANDLE FailingThreadHandle;
 bool ReportWithoutSymbols;
+const char* volatile ReportStep;
 
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
     if (ReportWritten) {
@@ -113,9 +113,10 @@ int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
 
     // A fault while the report is built must not re-enter it: what was written
     // stays, and one line says where it stopped.
-    ReportJob job = {pointers, message, "the report", 0, 0};
+    ReportStep = "the report";
+    ReportJob job = {pointers, message, 0, 0};
     if (!CallWithExceptionFrame(WriteReportParts, TakeReportFault, &job)) {
-        WriteReportFailureLine(job.Step, job.FaultCode, job.FaultAddress);
+        WriteReportFailureLine(ReportStep, job.FaultCode, job.FaultAddress);
     }
     return 0;
 }

@@ -17,6 +17,8 @@ extern HANDLE FailingThreadHandle;
 // Set when the symbol handler may not be used (it did not finish in time):
 // the report then ends after the fault address, as without symbols.
 extern bool ReportWithoutSymbols;
+// The part of the report being written (for the line that says where it stopped).
+extern const char* volatile ReportStep;
 
 // Writes the whole report the first time; later calls write nothing. Always 0.
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message);

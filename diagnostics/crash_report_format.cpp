@@ -219,6 +219,10 @@ void WriteReportFailureLine(const char* step, DWORD code, DWORD address) {
                  static_cast<unsigned>(code), static_cast<unsigned>(address), step);
 }
 
+void WriteReportStoppedLine(const char* step) {
+    ReportPrintf("\r\nThe report could not be finished: its thread stopped while writing %s.\r\n", step);
+}
+
 void FormatFrameWithSymbol(char (&functionText)[CallStackTextSize], DWORD pc, DWORD returnAddress,
                            const char* symbolName, DWORD displacement) {
     char start[CallStackTextSize];

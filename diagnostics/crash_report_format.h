@@ -49,6 +49,8 @@ void WriteFramesLeftOutLine(unsigned count);
 void WriteOtherFailureLine(DWORD threadId, DWORD code);
 // Ends a report whose building faulted: which part was being written, and the fault.
 void WriteReportFailureLine(const char* step, DWORD code, DWORD address);
+// Ends a report whose thread stopped (it waited for a lock the failing thread holds).
+void WriteReportStoppedLine(const char* step);
 
 // One call-stack line, in two steps: the function text (symbol and displacement,
 // or the module's section and offset when there is no symbol), then the line

@@ -165,16 +165,18 @@ LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD ex
 }
 
 LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    // Built once: a second showing (after Debug, or by the failing thread when
+    // the guard's thread stopped) uses the same template, never doubled controls.
     if (!ErrorDialogTemplate.HeaderWritten) {
         BeginDialogTemplate();
+        const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+        AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
+        AddDialogItem(IsDebuggerAttached() ? buttonStyle : buttonStyle | WS_DISABLED, 170, 5, 50, 15, DebugId,
+                      "BUTTON", "&Debug");
+        AddDialogItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN | ES_READONLY |
+                          ES_MULTILINE,
+                      5, 25, 390, 170, ReportEditId, "EDIT", "");
     }
-    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
-    AddDialogItem(IsDebuggerAttached() ? buttonStyle : buttonStyle | WS_DISABLED, 170, 5, 50, 15, DebugId, "BUTTON",
-                  "&Debug");
-    AddDialogItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN | ES_READONLY |
-                      ES_MULTILINE,
-                  5, 25, 390, 170, ReportEditId, "EDIT", "");
 
     ErrorDialogParams params;
     params.Message = message;
@@ -200,6 +202,7 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         SendDlgItemMessageA(dialog, ReportEditId, WM_SETFONT,
                             reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
         SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
+        MarkReportShown();
         DisableOtherWindows(dialog);
         return TRUE;
     }

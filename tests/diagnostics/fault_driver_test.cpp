@@ -27,6 +27,8 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
+// A guard that is stuck hands the report back to the failing thread after 30 s.
+constexpr DWORD DialogWaitMs = 60000;
 constexpr DWORD RetryWaitMs = 15000;  // the report waits for the symbol handler's set-up
 constexpr DWORD MessageWaitMs = 5000;
 
@@ -222,6 +224,9 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
                    UncaughtThrow, Abort };
 enum class Close { Quit, Escape };
 
+// How much of the report a row expects: registers and call stack, or neither.
+enum ReportDetail : int { CutReport = 0, FullReport = 1 };
+
 struct FaultCase {
     const char* Name;
     Fault Kind;
@@ -232,7 +237,7 @@ struct FaultCase {
     std::vector<std::string> TargetFrames;  // further call-stack parts when the target is crash_target
     DWORD ExitCode = EXCEPTION_ACCESS_VIOLATION;
     const char* FirstLine = "Exception code: C0000005 (ACCESS VIOLATION) ";  // after the banner
-    bool FullReport = true;                              // registers and call stack
+    int Detail = FullReport;
     std::vector<std::pair<std::string, int>> CallLines = {};  // a caller's frame and its call's line in crash_target.cpp
     int MostStackLines = -1;                             // -1: any number
     bool WindowDisabled = true;                          // false: its thread cannot answer (exhausted stack)
@@ -348,7 +353,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         return;
     }
 
-    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : WindowWaitMs);
+    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : DialogWaitMs);
     for (int attempt = 1; dialog == nullptr && c.Kind == Fault::UiThreadJumpToZero && attempt < 3; ++attempt) {
         // Under Wine a changed context is now and then dropped; inject again.
         InjectJumpToZeroOnUiThread(window);
@@ -412,7 +417,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
               std::string::npos)
         << shown;
     const std::string stackHeading = "\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n";
-    if (c.FullReport) {
+    if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
     } else {
