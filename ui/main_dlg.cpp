@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "about_box.h"
 #include "bmf_export.h"
+#include "file_drop.h"
+#include "system_menu.h"
 
 namespace {
 
@@ -84,6 +87,9 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 
     UpdateFontInfo();
     ::EnableWindow(m_EditButton, TRUE);
+
+    AddSystemMenuItems(m_hWnd);
+    ::DragAcceptFiles(m_hWnd, TRUE);
     return FALSE;
 }
 
@@ -110,13 +116,49 @@ LRESULT CMainDlg::OnEditClicked(WORD, WORD, HWND, BOOL&) {
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    if (_stricmp(chooser.m_szFileName, m_Settings.FontPath.c_str()) != 0) {
+    TakeFontFile(chooser.m_szFileName);
+    return 0;
+}
+
+void CMainDlg::TakeFontFile(const std::string& path) {
+    if (_stricmp(path.c_str(), m_Settings.FontPath.c_str()) != 0) {
         m_Settings.FaceIndex = 0;
     }
-    m_Settings.FontPath = chooser.m_szFileName;
+    m_Settings.FontPath = path;
     LoadFont();
     UpdateFontInfo();
+}
+
+LRESULT CMainDlg::OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    DroppedFiles files = ReadDroppedFiles(drop);
+    ::DragFinish(drop);
+    std::string note = DropNote(files);
+    if (!note.empty()) {
+        m_Log.AppendText(note, false, false);
+    }
+    if (!files.First.empty()) {
+        TakeFontFile(files.First);
+    }
     return 0;
+}
+
+LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    switch (SystemCommandOf(wParam)) {
+    case kPreviewCommand:
+        if (!m_LastWrittenFile.empty()) {
+            m_Preview.Open(m_hWnd, m_LastWrittenFile);
+        }
+        return 0;
+    case kAboutCommand: {
+        CAboutDlg about;
+        about.DoModal(m_hWnd);
+        return 0;
+    }
+    default:
+        bHandled = FALSE;
+        return 0;
+    }
 }
 
 LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
@@ -236,5 +278,10 @@ void CMainDlg::FreeFont() {
 }
 
 void CMainDlg::ConvertFont(const char* outputPath) {
-    ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, m_Log);
+    if (!ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, m_Log)) {
+        return;
+    }
+    m_LastWrittenFile = outputPath;
+    EnablePreviewItem(m_hWnd, true);
+    m_Preview.FileWritten(m_LastWrittenFile);
 }
