@@ -10,6 +10,9 @@ namespace {
 constexpr DWORD kMaxFileSize = 32 * 1024 * 1024;
 constexpr int kMargin = 8;
 constexpr int kLinePixels = 16;
+// The sample line is cut at this width (file pixels); a line of 255-pixel glyphs
+// would otherwise take megabytes.
+constexpr int kMaxSampleWidth = 4096;
 const char kSampleText[] = "The quick brown fox jumps over the lazy dog 0123456789";
 const COLORREF kGridColour = RGB(200, 200, 200);
 const COLORREF kMissingColour = RGB(238, 238, 238);
@@ -92,9 +95,16 @@ bool Intersects(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+int DibStride(int width) {
+    return (width + 3) & ~3;
+}
+
 }  // namespace
 
-PreviewWindow::PreviewWindow() = default;
+PreviewWindow::PreviewWindow() {
+    bmf_error error;
+    bmf_parse(&m_font, nullptr, 0, &error);  // no glyph until a file is read
+}
 
 PreviewWindow::~PreviewWindow() {
     if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) {
@@ -141,19 +151,48 @@ void PreviewWindow::FileWritten(const std::string& path) {
 
 void PreviewWindow::Load() {
     m_problem.clear();
-    for (Glyph& glyph : m_glyphs) {
-        glyph = Glyph();
-    }
     m_cellWidth = m_cellHeight = 0;
     m_samplePixels.clear();
     m_sampleWidth = m_sampleHeight = m_sampleStride = 0;
 
-    if (ReadWholeFile(m_path, m_bytes, m_problem)) {
-        // TODO reader
+    bmf_error error;
+    if (!ReadWholeFile(m_path, m_bytes, m_problem)) {
+        bmf_parse(&m_font, nullptr, 0, &error);
+    } else if (bmf_parse(&m_font, m_bytes.data(), m_bytes.size(), &error) != BMF_OK) {
+        char text[BMF_ERROR_TEXT_SIZE];
+        m_problem = "The file " + m_path + " is not a valid BMF file: " +
+                    bmf_format_error(&error, text, sizeof text) + ".";
+    } else {
+        Layout();
     }
     SetWindowText(("Quillor preview - " + FileNameOf(m_path)).c_str());
     UpdateScrollBars();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void PreviewWindow::Layout() {
+    // Every cell holds the widest glyph from its pen and a whole line.
+    int width = 1;
+    for (int i = 0; i < m_font.glyph_count; ++i) {
+        const bmf_glyph& glyph = m_font.glyphs[i];
+        width = std::max({width, glyph.left + glyph.width, glyph.advance});
+    }
+    m_cellWidth = width;
+    m_cellHeight = std::max(m_font.line_advance, 1);
+
+    const size_t length = sizeof kSampleText - 1;
+    const auto* text = reinterpret_cast<const unsigned char*>(kSampleText);
+    bmf_extent extent;
+    bmf_measure(&m_font, text, length, &extent);
+    // Ink left of the pen's start (a negative left) still shows.
+    const long long start = extent.ink_left < 0 ? -extent.ink_left : 0;
+    const long long right = std::max(extent.advance, extent.ink_right) + start;
+    m_sampleWidth = static_cast<int>(std::min<long long>(std::max<long long>(right, 1), kMaxSampleWidth));
+    m_sampleHeight = m_cellHeight;
+    m_sampleStride = DibStride(m_sampleWidth);
+    m_samplePixels.assign(static_cast<size_t>(m_sampleStride) * m_sampleHeight, 0);
+    bmf_draw(&m_font, text, length, m_samplePixels.data(), m_sampleWidth, m_sampleHeight,
+             static_cast<size_t>(m_sampleStride), static_cast<int>(start), m_font.baseline, 255, BMF_BLEND_MAX);
 }
 
 POINT PreviewWindow::GridOrigin() const {
@@ -176,7 +215,7 @@ SIZE PreviewWindow::ContentSize() const {
 }
 
 bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
-    if (!m_problem.empty() || code < 0 || code > 255 || !m_glyphs[code].Available) {
+    if (!m_problem.empty() || bmf_find(&m_font, code) == nullptr) {
         return false;
     }
     POINT grid = GridOrigin();
@@ -397,7 +436,7 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
         FillRect(dc, lines, kGridColour);
     }
     ::SetStretchBltMode(dc, COLORONCOLOR);
-    const int stride = (m_cellWidth + 3) & ~3;
+    const int stride = DibStride(m_cellWidth);
     std::vector<std::uint8_t> cell(static_cast<size_t>(stride) * m_cellHeight);
     for (int code = 0; code < 256; ++code) {
         RECT rect = {left + (code % 16) * pitchX + 1, top + (code / 16) * pitchY + 1, 0, 0};
@@ -406,13 +445,14 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
         if (!Intersects(rect, area)) {
             continue;
         }
-        const Glyph& glyph = m_glyphs[code];
-        if (!glyph.Available) {
+        const bmf_glyph* glyph = bmf_find(&m_font, code);
+        if (glyph == nullptr) {
             FillRect(dc, rect, kMissingColour);
             continue;
         }
         std::fill(cell.begin(), cell.end(), 0);
-        // TODO reader draw of code into cell
+        bmf_draw_glyph(glyph, cell.data(), m_cellWidth, m_cellHeight, static_cast<size_t>(stride), 0,
+                       m_font.baseline, 255, BMF_BLEND_MAX);
         ::StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0, m_cellWidth,
                         m_cellHeight, cell.data(), CoverageInfo(m_cellWidth, m_cellHeight), DIB_RGB_COLORS, SRCCOPY);
     }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "atl_lite.h"
+#include "bmf_reader.h"
 
 class PreviewWindow
     : public CWindowImpl<PreviewWindow, CWindow,
@@ -43,16 +44,15 @@ public:
     int Zoom() const { return m_zoom; }
     // What the window says instead of the glyphs; empty when it shows them.
     const std::string& Problem() const { return m_problem; }
-    // Where code's glyph cell is in the client area (its left edge at the pen
-    // plus the file's smallest left offset, its top Ascent above the baseline);
-    // false when the file has no glyph for code or nothing is shown.
+    // Where code's cell is in the client area: the glyph is drawn with its pen
+    // at the cell's left edge and its baseline CellBaseline() file pixels below
+    // the cell's top. False when the file has no glyph for code or none is shown.
     bool GlyphCellRect(int code, RECT& rect) const;
+    int CellBaseline() const { return m_font.baseline; }
+    // The file as the reader parsed it (valid while Problem() is empty).
+    const bmf_font& Font() const { return m_font; }
 
 private:
-    struct Glyph {
-        bool Available = false;
-        int Left = 0, Top = 0, Width = 0, Rows = 0;
-    };
 
     LRESULT OnPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnPrintClient(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
@@ -63,6 +63,8 @@ private:
     LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     void Load();
+    // Cell size and the sample line, from a parsed font.
+    void Layout();
     void SetZoom(int zoom);
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
@@ -82,16 +84,13 @@ private:
     int m_labelHeight = 0;
     int m_labelWidth = 0;
 
-    // The file as read, and what the reader made of it.
+    // The file as read, and the reader's font, which points into it.
     std::vector<std::uint8_t> m_bytes;
-    Glyph m_glyphs[256];
-    // Every cell is this big (file pixels): room for the widest and tallest glyph.
+    bmf_font m_font;
+    // Every cell is this big (file pixels): room for the widest glyph and a line.
     int m_cellWidth = 0;
     int m_cellHeight = 0;
-    // Coverage images, 0 uncovered to 255 covered, rows padded to 4 bytes as a
-    // DIB wants them: the grid's 16 x 16 cells, and the sample line.
-    std::vector<std::uint8_t> m_gridPixels;
-    int m_gridStride = 0;
+    // The sample line's coverage, rows padded to 4 bytes as a DIB wants them.
     std::vector<std::uint8_t> m_samplePixels;
     int m_sampleWidth = 0;
     int m_sampleHeight = 0;
