@@ -8,6 +8,9 @@ namespace {
 // The largest file the format can describe (256 glyphs of 255 x 255 pixels),
 // with room to spare; anything bigger is not read into memory.
 constexpr DWORD kMaxFileSize = 32 * 1024 * 1024;
+// The window's first size: the grid and sample of a 12-point font at zoom 2.
+constexpr LONG kWidth = 780;
+constexpr LONG kHeight = 640;
 constexpr int kMargin = 8;
 constexpr int kLinePixels = 16;
 // The sample line is cut at this width (file pixels); a line of 255-pixel glyphs
@@ -95,6 +98,19 @@ bool Intersects(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// Down and right of the owner's top left corner, kept inside its monitor's work area.
+RECT PlaceBeside(HWND owner) {
+    RECT place = {};
+    ::GetWindowRect(owner, &place);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoA(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    LONG left = std::max(std::min(place.left + 40, work.right - kWidth), work.left);
+    LONG top = std::max(std::min(place.top + 40, work.bottom - kHeight), work.top);
+    return {left, top, left + kWidth, top + kHeight};
+}
+
 int DibStride(int width) {
     return (width + 3) & ~3;
 }
@@ -115,9 +131,7 @@ PreviewWindow::~PreviewWindow() {
 void PreviewWindow::Open(HWND owner, const std::string& path) {
     m_path = path;
     if (m_hWnd == nullptr) {
-        RECT place = {};
-        ::GetWindowRect(owner, &place);
-        RECT rect = {place.left + 40, place.top + 40, place.left + 40 + 720, place.top + 40 + 560};
+        RECT rect = PlaceBeside(owner);
         m_zoom = kFirstZoom;
         m_scrollX = m_scrollY = 0;
         if (Create(owner, rect, nullptr) == nullptr) {
@@ -240,11 +254,10 @@ void PreviewWindow::SetZoom(int zoom) {
 
 void PreviewWindow::UpdateScrollBars() {
     // Showing or hiding a bar resizes the client area, which comes back here.
-    static bool updating = false;
-    if (updating || m_hWnd == nullptr) {
+    if (m_updatingScrollBars || m_hWnd == nullptr) {
         return;
     }
-    updating = true;
+    m_updatingScrollBars = true;
     SIZE content = ContentSize();
     RECT client = {};
     GetClientRect(&client);
@@ -264,7 +277,7 @@ void PreviewWindow::UpdateScrollBars() {
     m_scrollX = info.nPos;
     ::GetScrollInfo(m_hWnd, SB_VERT, &info);
     m_scrollY = info.nPos;
-    updating = false;
+    m_updatingScrollBars = false;
 }
 
 void PreviewWindow::ScrollTo(int x, int y) {

@@ -80,6 +80,7 @@ private:
     int m_zoom = kFirstZoom;
     int m_scrollX = 0;
     int m_scrollY = 0;
+    bool m_updatingScrollBars = false;
     HFONT m_labelFont = nullptr;
     int m_labelHeight = 0;
     int m_labelWidth = 0;

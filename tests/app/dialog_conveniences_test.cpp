@@ -476,8 +476,8 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
     EXPECT_EQ(preview.Zoom(), 2);
     RECT frame = {};
     ::GetWindowRect(window, &frame);
-    EXPECT_EQ(frame.right - frame.left, 720);
-    EXPECT_EQ(frame.bottom - frame.top, 560);
+    EXPECT_EQ(frame.right - frame.left, 780);
+    EXPECT_EQ(frame.bottom - frame.top, 640);
 
     const DecodedFile file = Decode(ReadBytes(output));
     EXPECT_FALSE(file.Glyphs[0].Present) << "code 0 is left out of a file of all 256";
@@ -545,6 +545,8 @@ TEST_F(MainDialogExtras, PreviewSaysPlainlyWhenTheFileIsGoneOrInvalid) {
     const PreviewWindow& preview = m_dlg->m_Preview;
     ASSERT_NE(preview.m_hWnd, nullptr);
     EXPECT_EQ(preview.Problem(), "");
+    // For people to look at (the README's picture of the preview).
+    Screenshot(preview.m_hWnd).Save(QUILLOR_APP_OUT_DIR "\\preview-dejavu-sans.bmp");
 
     struct Case {
         const char* Name;
