@@ -1,7 +1,7 @@
 #include "preview_window.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 namespace {
 
