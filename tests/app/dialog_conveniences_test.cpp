@@ -221,14 +221,16 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
         const char* Name;
         std::vector<std::string> Dropped;
         std::string Taken;
+        const char* Family;
         std::string Note;
     } cases[] = {
-        {"two files", {kDejaVuSans, kMicroHei}, kDejaVuSans,
+        {"two files", {kDejaVuSans, kMicroHei}, kDejaVuSans, "DejaVu Sans",
          "Took the first of the 2 dropped files, " + kDejaVuSans + "; the others were ignored."},
         {"a folder: its first file by name, not descending", {folder.Path()}, folder.File("A-sans.ttf"),
+         "DejaVu Sans",
          "Took the first of the 2 dropped files, " + folder.File("A-sans.ttf") + "; the others were ignored."},
-        {"an empty folder, then a file", {folder.File("empty"), kDejaVuSerif}, kDejaVuSerif, ""},
-        {"a file, then a folder", {kDejaVuSerif, folder.File("c-folder")}, kDejaVuSerif,
+        {"an empty folder, then a file", {folder.File("empty"), kDejaVuSerif}, kDejaVuSerif, "DejaVu Serif", ""},
+        {"a file, then a folder", {kDejaVuSerif, folder.File("c-folder")}, kDejaVuSerif, "DejaVu Serif",
          "Took the first of the 2 dropped files, " + kDejaVuSerif + "; the others were ignored."},
     };
     for (const Case& c : cases) {
@@ -237,9 +239,7 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
         ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(c.Dropped)), 0);
         EXPECT_EQ(m_dlg->m_Settings.FontPath, c.Taken);
         EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 0);
-        EXPECT_EQ(Text(IDC_FAMILY_NAME), c.Taken == kDejaVuSans || c.Taken == folder.File("A-sans.ttf")
-                                             ? "DejaVu Sans"
-                                             : "DejaVu Serif");
+        EXPECT_EQ(Text(IDC_FAMILY_NAME), c.Family);
         EXPECT_EQ(Text(IDC_LOG), c.Note);
         TearDown();
     }
