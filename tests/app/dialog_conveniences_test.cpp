@@ -225,13 +225,13 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
         std::string Note;
     } cases[] = {
         {"two files", {kDejaVuSans, kMicroHei}, kDejaVuSans, "DejaVu Sans",
-         "Took the first of the 2 dropped files, " + kDejaVuSans + "; the others were ignored."},
+         "Took the first of the 2 dropped files, " + kDejaVuSans + "; the others were ignored.\r\n"},
         {"a folder: its first file by name, not descending", {folder.Path()}, folder.File("A-sans.ttf"),
          "DejaVu Sans",
-         "Took the first of the 2 dropped files, " + folder.File("A-sans.ttf") + "; the others were ignored."},
+         "Took the first of the 2 dropped files, " + folder.File("A-sans.ttf") + "; the others were ignored.\r\n"},
         {"an empty folder, then a file", {folder.File("empty"), kDejaVuSerif}, kDejaVuSerif, "DejaVu Serif", ""},
         {"a file, then a folder", {kDejaVuSerif, folder.File("c-folder")}, kDejaVuSerif, "DejaVu Serif",
-         "Took the first of the 2 dropped files, " + kDejaVuSerif + "; the others were ignored."},
+         "Took the first of the 2 dropped files, " + kDejaVuSerif + "; the others were ignored.\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -250,7 +250,7 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
     EXPECT_EQ(m_dlg->m_Settings.FontPath, kMicroHei);
     EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 1);
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
-    EXPECT_EQ(Text(IDC_LOG), "No file among the dropped items; nothing was loaded.");
+    EXPECT_EQ(Text(IDC_LOG), "No file among the dropped items; nothing was loaded.\r\n");
 }
 
 TEST(AboutBox, ShowsTheVersionTheFreeTypeInUseAndTheLicences) {
@@ -606,6 +606,10 @@ TEST(PreviewWindow, ShowsAnyFileOrSaysWhyNot) {
         }
         return bytes;
     };
+    std::vector<std::uint8_t> trailing = fileOf(1, 2, 2, 0, 0, 3);
+    trailing.push_back(0);
+    std::vector<std::uint8_t> wrongWidth = fileOf(1, 2, 2, 0, 0, 3);
+    wrongWidth[8 + 6] = 9;
     struct Case {
         const char* Name;
         std::vector<std::uint8_t> Bytes;
@@ -615,8 +619,8 @@ TEST(PreviewWindow, ShowsAnyFileOrSaysWhyNot) {
         {"one empty glyph", fileOf(1, 0, 0, 0, 0, 0), true},
         {"one glyph as far right and low as the bytes go", fileOf(1, 255, 255, 255, 255, 255), true},
         {"255 glyphs of 255 x 255", fileOf(255, 255, 255, 0, 0, 255), true},
-        {"a trailing byte", [&] { auto b = fileOf(1, 2, 2, 0, 0, 3); b.push_back(0); return b; }(), false},
-        {"width disagrees with the record", [&] { auto b = fileOf(1, 2, 2, 0, 0, 3); b[8 + 4] = 9; return b; }(), false},
+        {"a trailing byte", trailing, false},
+        {"width disagrees with the record", wrongWidth, false},
     };
     // And bytes from a fixed pseudo-random sequence, each a header and some noise.
     std::vector<Case> noise;

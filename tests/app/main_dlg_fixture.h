@@ -52,18 +52,6 @@ HWND CreateModeless(Dialog& dialog, CreateWndData& create, HWND owner = nullptr)
     return window;
 }
 
-// Runs the thread's queue dry (what a message loop would have done by now).
-inline void PumpMessages() {
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            continue;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-}
-
 class MainDialogTest : public ::testing::Test {
 protected:
     void Open(const std::string& fontPath, DWORD faceIndex = 0, DWORD height = 768) {
