@@ -10,9 +10,10 @@
 namespace {
 
 const char kLicences[] =
+    // The same words as the LICENSE file that ships beside the program.
     "Quillor is free software under the MIT License:\r\n"
     "\r\n"
-    "Copyright (c) 2026 the Quillor authors\r\n"
+    "Copyright (c) 2026 Corvane\r\n"
     "\r\n"
     "Permission is hereby granted, free of charge, to any person obtaining a copy of this software and "
     "associated documentation files (the \"Software\"), to deal in the Software without restriction, including "

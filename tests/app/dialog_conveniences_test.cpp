@@ -269,7 +269,8 @@ TEST(AboutBox, ShowsTheVersionTheFreeTypeInUseAndTheLicences) {
                                      std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH));
     ::GetDlgItemTextA(box, IDC_ABOUT_LICENCES, text, sizeof text);
     std::string licences = text;
-    for (const char* part : {"Quillor is free software under the MIT License", "Permission is hereby granted",
+    for (const char* part : {"Quillor is free software under the MIT License", "Copyright (c) 2026 Corvane",
+                             "Permission is hereby granted",
                              "FreeType License (FTL)",
                              "Portions of this software are copyright (c) 2022 The FreeType Project "
                              "(www.freetype.org). All rights reserved."}) {
