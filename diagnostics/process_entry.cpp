@@ -161,7 +161,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         LockExceptionFilter();
 
         GuardFrame frame;
-        frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&GuardFrameHandler);
+        // The dispatcher restores ESP after calling a frame's handler, so a __cdecl one
+        // (as MinGW's own _except_handler is) serves where the header's type says NTAPI.
+        frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(reinterpret_cast<void*>(&GuardFrameHandler));
         frame.Record.Next = static_cast<EXCEPTION_REGISTRATION_RECORD*>(ThreadInformation()->ExceptionList);
         if (__builtin_setjmp(frame.Resume) == 0) {
             *static_cast<void* volatile*>(static_cast<void*>(&ThreadInformation()->ExceptionList)) = &frame.Record;

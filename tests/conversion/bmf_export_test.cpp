@@ -24,8 +24,6 @@ const char kCannotOpen[] = "Error trying to write to output file :(";
 const char kNoFont[] = "Error writing font - no font loaded";
 const char kCannotSetSize[] = "Error writing font - cannot set size. Try picking a truetype or scalable font? :(";
 const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
-const char kWriteFailed[] =
-    "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
 
 struct Conversion {
     Messages Log;
@@ -274,6 +272,9 @@ TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
 }
 
 #ifndef _WIN32
+const char kWriteFailed[] =
+    "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
+
 std::FILE* OpenFullDevice(const char*) {
     return std::fopen("/dev/full", "wb");
 }
