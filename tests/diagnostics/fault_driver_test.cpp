@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "crash_target_messages.h"
+#include "executable_debug_info.h"
 
 namespace {
 
@@ -374,13 +375,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UiThreadJumpToZero", Fault::UiThreadJumpToZero, Close::Quit, "Exception", false,
                   {"\r\nFault address:  00000000 00:00000000 \r\n", "  Run+0x", "  WinMain+0x",
                    "process_entry.cpp line "},
-                  {"  RunCrashTargetDialog+0x", "crash_target.cpp line "}},
+                  {"RunCrashTargetDialog+0x", "crash_target.cpp line "}},
         FaultCase{"OtherThreadJumpToZero", Fault::OtherThreadJumpToZero, Close::Escape, "Unhandled Exception",
                   false, NoModuleFault, {}},
         FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
                   {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
                    "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
-                   "  RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
+                   "RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
                    "process_entry.cpp line "},
                   {}},
         FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
@@ -393,9 +394,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "Run-Time Check Failure #3 - stand-in check",
                   true,
                   {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
-                   "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
+                   "CrashTargetDialogProc+0x", "runtime_check_hook.cpp line "},
                   {}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
+
+// The names and lines of the reports above come from the PDB beside the
+// program alone: the program itself carries no DWARF.
+TEST(DebugInformation, ProgramCarriesNoDwarfAndNamesThePdbBesideIt) {
+#ifndef QUILLOR_PDB_DEBUG_INFORMATION
+    GTEST_SKIP() << "this build keeps DWARF 4 in the executable";
+#else
+    ExecutableDebugInfo info = ReadExecutableDebugInfo(TargetPath);
+    ASSERT_EQ(info.Problem, "");
+    EXPECT_FALSE(info.SectionNames.empty());
+    for (const std::string& name : info.SectionNames) {
+        EXPECT_NE(name.rfind(".debug", 0), 0u) << "debug section " << name << " in " << TargetPath;
+        EXPECT_NE(name.rfind("/", 0), 0u) << "section name " << name << " not in the string table";
+    }
+    std::string pdb = WindowsPath(TargetPath.substr(0, TargetPath.rfind('.')) + ".pdb");
+    DWORD attributes = GetFileAttributesA(pdb.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        << pdb << " is missing";
+    std::string named = info.PdbPath.substr(info.PdbPath.find_last_of("/\\") + 1);
+    EXPECT_EQ(lstrcmpiA(named.c_str(), pdb.substr(pdb.rfind('\\') + 1).c_str()), 0)
+        << "the CodeView record names " << info.PdbPath;
+#endif
+}
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {
     char className[32] = "";
