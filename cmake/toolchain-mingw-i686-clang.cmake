@@ -25,7 +25,7 @@ set(CMAKE_CXX_FLAGS_INIT "-femulated-tls -fno-omit-frame-pointer -isystem ${QUIL
 # -B: GCC's crtbegin.o and crtend.o, which register the DWARF-2 unwind tables
 # that C++ exceptions need (MinGW-w64's own are empty stand-ins for libunwind).
 # --pdb= with no name writes NAME.pdb beside NAME.exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -B${QUILLOR_MINGW_GCC_DIR} -L${QUILLOR_MINGW_GCC_DIR} -Wl,--pdb=")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld --ld-path=ld.lld-14 -B${QUILLOR_MINGW_GCC_DIR} -L${QUILLOR_MINGW_GCC_DIR} -Wl,--pdb=")
 
 # The rest (libraries, the step after each link) has to come after CMake's own
 # platform rules.

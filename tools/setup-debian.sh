@@ -40,6 +40,7 @@ packages=(
     wine wine32:i386 wine64 xvfb xauth x11-utils
     libfreetype-dev googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    clang-14 lld-14 llvm-14
     fonts-dejavu-core fonts-wqy-microhei xfonts-base
     python3-fonttools imagemagick
 )
