@@ -369,6 +369,8 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
 const std::vector<std::string> NoModuleFault = {"\r\nFault address:  00000000 00:00000000 \r\n",
                                                 "CS:EIP:0023:00000000\r\n"};
 
+// Functions in a namespace are named with it when the names come from a PDB
+// ("`anonymous namespace'::RunCrashTargetDialog"), without it from DWARF.
 INSTANTIATE_TEST_SUITE_P(
     Faults, GuardFaults,
     ::testing::Values(
