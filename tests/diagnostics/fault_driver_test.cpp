@@ -357,33 +357,39 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         // The real program waits in its main dialog's modal run, inside Run.
         expected.insert(expected.end(), {"DialogBoxParamA+0x", "app_run.cpp line "});
     }
+    // Names read from a PDB carry the anonymous namespace ("`anonymous
+    // namespace'::WriteThroughNull"), names read from DWARF do not; the rows
+    // name the function alone.
+    std::string named = shown;
+    const std::string anonymous = "`anonymous namespace'::";
+    for (size_t at = 0; (at = named.find(anonymous, at)) != std::string::npos;) {
+        named.erase(at, anonymous.size());
+    }
     for (std::string part : expected) {
         size_t exe = part.find("$EXE");
         if (exe != std::string::npos) {
             part.replace(exe, 4, WindowsPath(TargetPath));
         }
-        EXPECT_NE(shown.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << shown;
+        EXPECT_NE(named.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << shown;
     }
 }
 
 const std::vector<std::string> NoModuleFault = {"\r\nFault address:  00000000 00:00000000 \r\n",
                                                 "CS:EIP:0023:00000000\r\n"};
 
-// Functions in a namespace are named with it when the names come from a PDB
-// ("`anonymous namespace'::RunCrashTargetDialog"), without it from DWARF.
 INSTANTIATE_TEST_SUITE_P(
     Faults, GuardFaults,
     ::testing::Values(
         FaultCase{"UiThreadJumpToZero", Fault::UiThreadJumpToZero, Close::Quit, "Exception", false,
                   {"\r\nFault address:  00000000 00:00000000 \r\n", "  Run+0x", "  WinMain+0x",
                    "process_entry.cpp line "},
-                  {"RunCrashTargetDialog+0x", "crash_target.cpp line "}},
+                  {"  RunCrashTargetDialog+0x", "crash_target.cpp line "}},
         FaultCase{"OtherThreadJumpToZero", Fault::OtherThreadJumpToZero, Close::Escape, "Unhandled Exception",
                   false, NoModuleFault, {}},
         FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
                   {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
                    "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
-                   "RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
+                   "  RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
                    "process_entry.cpp line "},
                   {}},
         FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
@@ -396,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Run-Time Check Failure #3 - stand-in check",
                   true,
                   {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
-                   "CrashTargetDialogProc+0x", "runtime_check_hook.cpp line "},
+                   "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
                   {}}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
