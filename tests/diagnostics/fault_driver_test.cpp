@@ -434,10 +434,18 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         EXPECT_LE(lines, c.MostStackLines) << shown;
     }
+    // Names read from a PDB carry the anonymous namespace ("`anonymous
+    // namespace'::WriteThroughNull"), names read from DWARF do not; the rows
+    // name the function alone.
+    std::string named = shown;
+    const std::string anonymous = "`anonymous namespace'::";
+    for (size_t at = 0; (at = named.find(anonymous, at)) != std::string::npos;) {
+        named.erase(at, anonymous.size());
+    }
     for (const auto& call : c.CallLines) {
-        size_t at = shown.find("  " + call.first + "+0x");
+        size_t at = named.find("  " + call.first + "+0x");
         ASSERT_NE(at, std::string::npos) << "no frame of " << call.first << " in\n" << shown;
-        std::string line = shown.substr(at, shown.find("\r\n", at) - at);
+        std::string line = named.substr(at, named.find("\r\n", at) - at);
         std::string place = "crash_target.cpp line " + std::to_string(call.second);
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), place.size())), place)
             << "a caller names the line of its call: " << line;
@@ -448,14 +456,6 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     } else if (c.Kind == Fault::UiThreadJumpToZero) {
         // The real program waits in its main dialog's modal run, inside Run.
         expected.insert(expected.end(), {"DialogBoxParamA+0x", "app_run.cpp line "});
-    }
-    // Names read from a PDB carry the anonymous namespace ("`anonymous
-    // namespace'::WriteThroughNull"), names read from DWARF do not; the rows
-    // name the function alone.
-    std::string named = shown;
-    const std::string anonymous = "`anonymous namespace'::";
-    for (size_t at = 0; (at = named.find(anonymous, at)) != std::string::npos;) {
-        named.erase(at, anonymous.size());
     }
     for (std::string part : expected) {
         size_t exe = part.find("$EXE");
