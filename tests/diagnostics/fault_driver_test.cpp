@@ -361,6 +361,10 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         dialog = WaitForWindow(child, "Quillor : Error", RetryWaitMs);
     }
     ASSERT_NE(dialog, nullptr) << "no error dialog; exit " << child.WaitForExit(0) << "; output: " << child.Output();
+    // A thread that built a long report without looking at its queue counts as
+    // hung for a moment after its dialog shows: wait until it answers.
+    DWORD_PTR answered = 0;
+    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, WindowWaitMs, &answered);
     HWND quit = GetDlgItem(dialog, IDCANCEL);
     HWND debug = GetDlgItem(dialog, IDIGNORE);
     HWND edit = GetDlgItem(dialog, 7);
