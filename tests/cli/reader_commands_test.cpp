@@ -11,6 +11,9 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// One thread decodes here; clang's emulated thread-locals for MinGW leave
+// stb_image's thread-local failure text unresolved at the link.
+#define STBI_NO_THREAD_LOCALS
 #include <stb_image.h>
 
 #include "bmf_reader.h"
