@@ -42,6 +42,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-dejavu-core fonts-wqy-microhei xfonts-base
     python3-fonttools imagemagick
+    help2man lintian
 )
 missing=()
 for p in "${packages[@]}"; do
