@@ -89,8 +89,22 @@ public:
     std::string Text;
 };
 
+const std::string kFont = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSans.ttf");
+
+// What the conversion core writes for kFont at the first start's settings
+// (face 0, height 768, 72 dpi), written to fileName beside the programs.
+std::vector<std::uint8_t> CoreConversion(const char* fileName) {
+    FontState face;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(face, kFont.c_str(), 0, loaded, log);
+    const std::string path = kZipDir + "\\" + fileName;
+    ConvertFontToBmf(face, 768, 72, path.c_str(), log);
+    EXPECT_EQ(log.Text, "Done converting font.");
+    return ReadFileBytes(path);
+}
+
 TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
-    const std::string font = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSans.ttf");
     const std::string output = kZipDir + "\\dejavu-sans.bmf";
     ::DeleteFileA(output.c_str());
     settings::Clear();
@@ -100,7 +114,7 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
     Click(app.Item(IDC_EDIT_FONT));
     Chooser chooser;
     ASSERT_TRUE(FindChooser(app, chooser)) << "no font chooser";
-    ASSERT_TRUE(chooser.Accept(font));
+    ASSERT_TRUE(chooser.Accept(kFont));
     ASSERT_TRUE(app.Sync());
     EXPECT_EQ(GetText(app.Item(IDC_FAMILY_NAME)), "DejaVu Sans");
 
@@ -113,19 +127,70 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
     DWORD exitCode = 12345;
     ASSERT_TRUE(app.CloseAndWait(exitCode));
     EXPECT_EQ(exitCode, 0u);
+    settings::Clear();
 
-    // The file is what the conversion core writes for the first start's settings.
-    FontState face;
-    CapturedLog coreLog;
-    int loaded = -1;
-    LoadFontFace(face, font.c_str(), 0, loaded, coreLog);
-    const std::string expected = kZipDir + "\\dejavu-sans-expected.bmf";
-    ConvertFontToBmf(face, 768, 72, expected.c_str(), coreLog);
-    ASSERT_EQ(coreLog.Text, "Done converting font.");
     std::vector<std::uint8_t> written = ReadFileBytes(output);
     ASSERT_FALSE(written.empty()) << "no file at " << output;
-    EXPECT_TRUE(written == ReadFileBytes(expected)) << "the zip's program wrote another file than the core";
-    settings::Clear();
+    EXPECT_TRUE(written == CoreConversion("expected-window.bmf")) << "the zip's program wrote another file than the core";
 }
+
+#ifdef QUILLOR_DESCRIPTION_quillorc
+// Runs a console program with its standard output and error in one pipe; false
+// when it could not start or did not end within the time.
+bool RunConsoleProgram(std::string commandLine, std::string& output, DWORD& exitCode) {
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+        return false;
+    }
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    BOOL started = ::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                    nullptr, &startup, &process);
+    ::CloseHandle(writeEnd);
+    if (!started) {
+        ::CloseHandle(readEnd);
+        return false;
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+        output.append(buffer, got);
+    }
+    ::CloseHandle(readEnd);
+    bool ended = ::WaitForSingleObject(process.hProcess, kWaitMs) == WAIT_OBJECT_0;
+    if (!ended) {
+        ::TerminateProcess(process.hProcess, 1);
+    }
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return ended;
+}
+
+TEST(ZipQuillorc, RunsFromTheUnpackedFolderAndWritesWhatTheWindowWrites) {
+    const std::string quillorc = "\"" + kZipDir + "\\quillorc.exe\"";
+    std::string output;
+    DWORD exitCode = 12345;
+    ASSERT_TRUE(RunConsoleProgram(quillorc + " --version", output, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_NE(output.find(QUILLOR_VERSION_STRING), std::string::npos) << output;
+
+    const std::string bmf = kZipDir + "\\dejavu-sans-cli.bmf";
+    ::DeleteFileA(bmf.c_str());
+    output.clear();
+    ASSERT_TRUE(RunConsoleProgram(quillorc + " convert \"" + kFont + "\" -o \"" + bmf + "\"", output, exitCode));
+    EXPECT_EQ(exitCode, 0u) << output;
+    std::vector<std::uint8_t> written = ReadFileBytes(bmf);
+    ASSERT_FALSE(written.empty()) << "no file at " << bmf << ": " << output;
+    EXPECT_TRUE(written == CoreConversion("expected-cli.bmf")) << "the zip's quillorc wrote another file than the core";
+}
+#endif
 
 }  // namespace
