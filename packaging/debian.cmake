@@ -2,8 +2,8 @@
 # the BMF reader as a static library with its header, a pkg-config file and a
 # CMake package, the format's description and the licences. Its dependencies
 # come from dpkg-shlibdeps' scan of what is in it.
-if(QUILLOR_SANITIZE)
-    return()  # sanitizer builds are for the tests, never for release
+if(QUILLOR_SANITIZE OR QUILLOR_FUZZ)
+    return()  # sanitizer and fuzzing builds are for the tests, never for release
 endif()
 set(freetype_copyright /usr/share/doc/libfreetype6/copyright)
 if(NOT EXISTS "${freetype_copyright}")
