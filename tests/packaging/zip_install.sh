@@ -4,6 +4,9 @@
 #   zip_install.sh install     ROOT STATE ZIP  fresh prefix in STATE, the zip unpacked into
 #                                              C:\Quillor, AppDLLs filled by get-dbghelp.cmd
 #   zip_install.sh get-dbghelp ROOT STATE ZIP  get-dbghelp.cmd against stand-in system folders
+#   zip_install.sh crash-report ROOT STATE ZIP DRIVER
+#                                              the fault driver DRIVER crashes the unpacked
+#                                              Quillor.exe on a machine without the build tree
 set -euo pipefail
 mode=$1 root=$2 state=$3 zip=$4
 name=$(basename "$zip" .zip)
@@ -58,6 +61,20 @@ get-dbghelp)
         fi
     done
     ;;
+crash-report)
+    # The executable names its debugging information by the build tree's path,
+    # which Wine's drive Z: (the host's /) would reach; without Z:, as on a
+    # user's machine, only what the zip put beside the program can serve.
+    driver=$5
+    mkdir -p "$drive_c/Quillor-tests"
+    cp "$driver" "$drive_c/Quillor-tests/fault_driver.exe"
+    z="$state/prefix/dosdevices/z:"
+    [ -L "$z" ] || fail "the prefix has no drive Z: to take away"
+    mv "$z" "$z.away"
+    trap 'mv "$z.away" "$z"' EXIT
+    "${run[@]}" --timeout 150 'C:\Quillor-tests\fault_driver.exe' "--target=C:\\Quillor\\$name\\Quillor.exe" \
+        --caption=Quillor '--gtest_filter=*UiThreadJumpToZero'
+    ;;
 *)
-    echo "usage: zip_install.sh install|get-dbghelp ROOT STATE ZIP" >&2; exit 2 ;;
+    echo "usage: zip_install.sh install|get-dbghelp|crash-report ROOT STATE ZIP [DRIVER]" >&2; exit 2 ;;
 esac
