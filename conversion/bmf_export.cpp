@@ -1,17 +1,11 @@
 #include "bmf_export.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#include <share.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "output_file.h"
 
 namespace {
 
@@ -29,6 +23,8 @@ const char kPitchDiffers[] = "UHOH: bitmap width != pitch. Unhandled code case";
 const char kCannotOpen[] = "Error trying to write to output file :(";
 const char kWriteFailed[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
+const char kWriteFailedInPlace[] =
+    "Error writing to output file - it could not be written completely (is the disk full?), so it is incomplete :(";
 const char kDone[] = "Done converting font.";
 
 void LogGlyphMessage(IConversionLog& log, const char* format, int code) {
@@ -105,57 +101,6 @@ void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, Glyph
         }
     }
 }
-
-bool WriteBytes(std::FILE* file, const void* bytes, std::size_t size) {
-    return size == 0 || std::fwrite(bytes, 1, size, file) == size;
-}
-
-#ifdef _WIN32
-
-// An empty file of a name of its own in the folder of path, so that the
-// finished file can take path's place by a rename on the same volume.
-bool CreateTempBeside(const char* path, std::string& tempPath) {
-    std::string folder(path);
-    const std::size_t slash = folder.find_last_of("\\/");
-    if (slash == std::string::npos) {
-        folder = folder.size() >= 2 && folder[1] == ':' ? folder.substr(0, 2) : std::string(".");
-    } else {
-        folder.resize(slash + 1);
-    }
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "bmf", 0, name) == 0) {
-        return false;
-    }
-    tempPath = name;
-    return true;
-}
-
-bool ReplaceWithTemp(const std::string& tempPath, const char* path) {
-    return MoveFileExA(tempPath.c_str(), path, MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-#else
-
-bool CreateTempBeside(const char* path, std::string& tempPath) {
-    std::string name = std::string(path) + ".XXXXXX";
-    const int fd = mkstemp(&name[0]);
-    if (fd < 0) {
-        return false;
-    }
-    // mkstemp makes the file private; give it the mode a new file would get.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    tempPath = name;
-    return true;
-}
-
-bool ReplaceWithTemp(const std::string& tempPath, const char* path) {
-    return std::rename(tempPath.c_str(), path) == 0;
-}
-
-#endif
 
 }  // namespace
 
@@ -256,19 +201,23 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
     return true;
 }
 
-bool WriteBmfImage(std::FILE* file, const BmfImage& image) {
+std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
+    std::size_t size = kBmfHeaderSize;
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        if (image.Available[code]) {
+            size += kBmfGlyphMetricsSize + 2 + image.Bitmaps[code].Size;
+        }
+    }
+    std::vector<std::uint8_t> bytes(size);
+    std::uint8_t* at = bytes.data();
     std::uint8_t header[kBmfHeaderSize];
     EncodeBmfHeader(image.Header, header);
-    if (!WriteBytes(file, header, sizeof header)) {
-        return false;
-    }
+    at = std::copy(header, header + kBmfHeaderSize, at);
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (image.Available[code]) {
             std::uint8_t record[kBmfGlyphMetricsSize];
             EncodeBmfGlyphMetrics(image.Metrics[code], record);
-            if (!WriteBytes(file, record, sizeof record)) {
-                return false;
-            }
+            at = std::copy(record, record + kBmfGlyphMetricsSize, at);
         }
     }
     for (int code = 0; code < kBmfCodeCount; ++code) {
@@ -276,50 +225,41 @@ bool WriteBmfImage(std::FILE* file, const BmfImage& image) {
             continue;
         }
         const GlyphBitmap& bitmap = image.Bitmaps[code];
-        if (!WriteBytes(file, &bitmap.Width, 1) || !WriteBytes(file, &bitmap.Rows, 1) ||
-            !WriteBytes(file, bitmap.Pixels.get(), bitmap.Size)) {
-            return false;
-        }
+        *at++ = bitmap.Width;
+        *at++ = bitmap.Rows;
+        at = std::copy(bitmap.Pixels.get(), bitmap.Pixels.get() + bitmap.Size, at);
     }
-    // Buffered bytes that cannot be written show up only here.
-    return std::fflush(file) == 0 && !std::ferror(file);
+    return bytes;
+}
+
+bool WriteBmfImage(std::FILE* file, const BmfImage& image) {
+    const std::vector<std::uint8_t> bytes = EncodeBmfImage(image);
+    // Buffered bytes that cannot be written show up only at the flush.
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0 &&
+           !std::ferror(file);
 }
 
 std::FILE* OpenBmfOutputStream(const char* path) {
-#ifdef _WIN32
-    return _fsopen(path, "wb", _SH_DENYWR);
-#else
-    return std::fopen(path, "wb");
-#endif
+    return OpenOutputStream(path);
 }
 
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream) {
-    std::string tempPath;
-    if (!CreateTempBeside(outputPath, tempPath)) {
+    const std::vector<std::uint8_t> bytes = EncodeBmfImage(image);
+    switch (WriteOutputFile(outputPath, bytes.data(), bytes.size(), openStream)) {
+    case OutputFileResult::Written:
+        log.AppendText(kDone, false, false);
+        return true;
+    case OutputFileResult::CannotOpen:
         log.AppendText(kCannotOpen, false, false);
         return false;
-    }
-    std::FILE* file = openStream(tempPath.c_str());
-    if (file == nullptr) {
-        std::remove(tempPath.c_str());
-        log.AppendText(kCannotOpen, false, false);
-        return false;
-    }
-    const bool written = WriteBmfImage(file, image);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(tempPath.c_str());
+    case OutputFileResult::NotWrittenKept:
         log.AppendText(kWriteFailed, false, false);
         return false;
-    }
-    // Fails when another program holds the file open, or the path is a folder.
-    if (!ReplaceWithTemp(tempPath, outputPath)) {
-        std::remove(tempPath.c_str());
-        log.AppendText(kCannotOpen, false, false);
+    case OutputFileResult::NotWrittenInPlace:
+        log.AppendText(kWriteFailedInPlace, false, false);
         return false;
     }
-    log.AppendText(kDone, false, false);
-    return true;
+    return false;
 }
 
 void ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log) {

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "bmf_format.h"
 #include "conversion_log.h"
 #include "font_face.h"
+#include "output_file.h"
 
 // One rendered code's bitmap in the shape of its glyph block: Width x Rows
 // coverage bytes, 0 uncovered to 255 fully covered, rows top down, packed.
@@ -34,17 +36,23 @@ struct BmfImage {
 // each problem. False when there is nothing to write (no face, no size).
 bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConversionLog& log);
 
-// Writes the whole file to an open stream; false on the first failed write.
+// The whole file as it goes to disk: header, records, blocks.
+std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image);
+
+// Writes the whole file to an open stream in one write; false when it did not
+// all reach the stream's file.
 bool WriteBmfImage(std::FILE* file, const BmfImage& image);
 
 // Opens the stream for a file about to be written ("wb"; on Windows others may
 // read it but not write it while it is open).
-using BmfStreamOpener = std::FILE* (*)(const char* path);
+using BmfStreamOpener = OutputStreamOpener;
 std::FILE* OpenBmfOutputStream(const char* path);
 
-// Writes image to a temporary file beside outputPath and then puts it in the
-// place of outputPath, so that an earlier file there is only ever replaced by
-// a complete one. Logs the outcome; true when the file is complete.
+// Builds the file in memory and writes it with one checked write: to a file
+// beside outputPath that then takes its place, so that an earlier file there
+// is only ever replaced by a complete one, or, where the platform cannot
+// replace it, to outputPath itself (see WriteOutputFile). Logs the outcome;
+// true when the file is complete.
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log,
                   BmfStreamOpener openStream = OpenBmfOutputStream);
 

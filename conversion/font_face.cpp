@@ -10,6 +10,8 @@ const char kUnsupportedFormat[] =
 const char kOpenFailed[] =
     "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
 
+const int kMaxFaceIndex = 0xFFFF;
+
 // FreeType 2.12 takes a zero-length file for one of an unknown format; to the
 // user an empty file is a broken one, not one of a format we do not support.
 bool IsEmptyFile(const char* path) {
@@ -61,8 +63,10 @@ void LoadFontFaceWith(FontLibraryInit initLibrary, FontState& font, const char* 
     font.LibraryReady = true;
 
     // FreeType takes a negative index as "count the faces" and returns a face
-    // that can be neither sized nor rendered: treat it as a face that is not there.
-    if (faceIndex < 0) {
+    // that can be neither sized nor rendered; above 65535 it reads bits 16-30
+    // as a named instance, and drivers that keep only the low 16 bits open
+    // face 0 instead. Either way: a face that is not there.
+    if (faceIndex < 0 || faceIndex > kMaxFaceIndex) {
         log.AppendText(kOpenFailed, false, false);
         return;
     }

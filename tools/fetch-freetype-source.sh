@@ -1,25 +1,60 @@
 #!/usr/bin/env bash
-# Unpacks FreeType's source from Debian's source package into $1 (a folder in
-# the build tree). Does nothing when it is already there.
+# Unpacks FreeType's source into $1 (a folder in the build tree) the way Debian
+# builds its own libfreetype6: the source package's .dsc with its patch series
+# applied (dpkg-source -x), security fixes included. The unpacked tree carries
+# the package's version in .quillor-debian-version; with that there, nothing
+# is done. Source packages already in $1.download are used as they are.
 set -euo pipefail
 dest=$1
-if [ -f "$dest/CMakeLists.txt" ]; then
+stamp_name=.quillor-debian-version
+if [ -f "$dest/$stamp_name" ] && [ -f "$dest/CMakeLists.txt" ]; then
     exit 0
 fi
+fail() {
+    echo "fetch-freetype-source: $*" >&2
+    exit 1
+}
+command -v dpkg-source >/dev/null || fail "dpkg-source is missing (package dpkg-dev); run tools/setup-debian.sh first"
+# The source version of the native libfreetype6 (installed for several
+# architectures, it has several lines); empty when it is not installed.
+native=$(dpkg-query -W -f='${source:Version}\n' libfreetype6 2>/dev/null | head -n 1 || true)
+
 work="$dest.download"
 mkdir -p "$work"
 cd "$work"
-tarball=$(ls freetype_*.orig.tar.xz 2>/dev/null | head -n 1 || true)
-if [ -z "$tarball" ]; then
+dsc=$(ls freetype_*.dsc 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$dsc" ]; then
+    # The revision the native libfreetype6 was built from, while the archive
+    # still has it, so that both builds run the same FreeType code.
     # apt-get warns when it cannot drop privileges to _apt in this folder; harmless.
-    apt-get source --download-only -qq freetype >/dev/null 2>&1 || {
-        echo "fetch-freetype-source: 'apt-get source freetype' failed; run tools/setup-debian.sh first" >&2
-        exit 1
-    }
-    tarball=$(ls freetype_*.orig.tar.xz | head -n 1)
+    if [ -z "$native" ] || ! apt-get source --download-only -qq "freetype=$native" >/dev/null 2>&1; then
+        apt-get source --download-only -qq freetype >/dev/null 2>&1 ||
+            fail "'apt-get source freetype' failed; run tools/setup-debian.sh first"
+    fi
+    dsc=$(ls freetype_*.dsc | sort -V | tail -n 1)
 fi
+version=$(sed -n 's/^Version: *//p' "$dsc" | head -n 1)
+[ -n "$version" ] || fail "$work/$dsc names no version"
+
 rm -rf "$dest.tmp"
-mkdir -p "$dest.tmp"
-tar -xJf "$tarball" -C "$dest.tmp" --strip-components=1
+if ! dpkg-source -x "$dsc" "$dest.tmp" >"$work/dpkg-source.log" 2>&1; then
+    cat "$work/dpkg-source.log" >&2
+    rm -rf "$dest.tmp"
+    fail "Debian's patch series for FreeType $version could not be applied (see above);" \
+        "the Windows build does not use FreeType without it"
+fi
+# dpkg-source records what it applied; every patch of the series must be there.
+series=$(sed -e 's/#.*//' -e 's/[[:space:]].*//' -e '/^$/d' "$dest.tmp/debian/patches/series" 2>/dev/null || true)
+applied=$(cat "$dest.tmp/.pc/applied-patches" 2>/dev/null || true)
+if [ "$series" != "$applied" ]; then
+    rm -rf "$dest.tmp"
+    fail "Debian's patch series for FreeType $version was not applied in full" \
+        "(series: $(echo $series); applied: $(echo $applied)); the Windows build does not use FreeType without it"
+fi
+[ -f "$dest.tmp/CMakeLists.txt" ] || { rm -rf "$dest.tmp"; fail "$dsc holds no CMakeLists.txt at its top"; }
+if [ -n "$native" ] && [ "$native" != "$version" ]; then
+    echo "fetch-freetype-source: warning: Windows FreeType $version, native libfreetype6 $native" >&2
+fi
+echo "$version" >"$dest.tmp/$stamp_name"
 rm -rf "$dest"
 mv "$dest.tmp" "$dest"

@@ -6,6 +6,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "bmf_export.h"
@@ -26,6 +29,8 @@ const char kCannotSetSize[] = "Error writing font - cannot set size. Try picking
 const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
 const char kWriteFailed[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
+const char kWriteFailedInPlace[] =
+    "Error writing to output file - it could not be written completely (is the disk full?), so it is incomplete :(";
 
 struct Conversion {
     Messages Log;
@@ -225,6 +230,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
     struct Case { const char* Name; std::string Font; int FaceIndex, Height; Messages Log; } cases[] = {
         {"no face open", Fixture("no-such-font.ttf"), 0, 768, {kNoFont}},
         {"negative face index", quillor_test::kDejaVuSans, -1, 768, {kNoFont}},
+        {"named instance's face index", Fixture("variable.ttf"), 65536, 768, {kNoFont}},
         {"bitmap font without that size", quillor_test::kFixedPcf, 0, 768, {kCannotSetSize}},
     };
     for (const Case& c : cases) {
@@ -273,36 +279,266 @@ TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 
-#ifndef _WIN32
+// A device that takes no byte: the disk that is full.
+#ifdef _WIN32
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
+#endif
+
 std::FILE* OpenFullDevice(const char*) {
-    return std::fopen("/dev/full", "wb");
+    return std::fopen(kFullDevice, "wb");
 }
 
-TEST(SaveBmfImage, FullDiskKeepsTheEarlierFileAndSaysSo) {
-    FontState font;
-    CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
-    std::unique_ptr<BmfImage> image(new BmfImage());
-    ASSERT_TRUE(RenderBmfImage(font, 768, 72, *image, log));
-    TempFolder folder;
-    const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
-    quillor_test::WriteBytes(folder.File("out.bmf"), earlier);
-    EXPECT_FALSE(SaveBmfImage(*image, folder.File("out.bmf").c_str(), log, OpenFullDevice));
-    EXPECT_FALSE(SaveBmfImage(*image, folder.File("new.bmf").c_str(), log, OpenFullDevice));
-    EXPECT_EQ(log.Messages, (Messages{kWriteFailed, kWriteFailed}));
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
-    EXPECT_EQ(quillor_test::ReadBytes(folder.File("out.bmf")), earlier);
+// DejaVu Sans at 12 points rendered, the bytes that any output of it must
+// hold, and a fresh folder whose out.bmf holds an earlier, longer file.
+class SaveBmfImageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        CapturingLog loadLog;
+        int loaded = -1;
+        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loaded, loadLog);
+        ASSERT_TRUE(RenderBmfImage(Font, 768, 72, *Image, loadLog));
+        Bytes = EncodeBmfImage(*Image);
+        quillor_test::WriteBytes(Out, Earlier);
+    }
+    bool Save(const std::string& path, BmfStreamOpener openStream = OpenBmfOutputStream) {
+        return SaveBmfImage(*Image, path.c_str(), Log, openStream);
+    }
+
+    FontState Font;
+    std::unique_ptr<BmfImage> Image{new BmfImage()};
+    std::vector<std::uint8_t> Bytes;
+    CapturingLog Log;
+    TempFolder Folder;
+    const std::string Out = Folder.File("out.bmf");
+    const std::vector<std::uint8_t> Earlier = std::vector<std::uint8_t>(100000, 0xAA);
+};
+
+TEST_F(SaveBmfImageTest, FullDiskKeepsTheEarlierFileAndSaysSo) {
+    EXPECT_FALSE(Save(Out, OpenFullDevice));
+    EXPECT_FALSE(Save(Folder.File("new.bmf"), OpenFullDevice));
+    EXPECT_EQ(Log.Messages, (Messages{kWriteFailed, kWriteFailed}));
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Earlier);
 }
 
 TEST(WriteBmfImage, ReportsAFailedWriteEvenWhenBuffered) {
     BmfImage image;  // a header alone: small enough to sit in the stream's buffer
-    std::FILE* full = std::fopen("/dev/full", "wb");
+    std::FILE* full = std::fopen(kFullDevice, "wb");
     ASSERT_NE(full, nullptr);
     EXPECT_FALSE(WriteBmfImage(full, image));
     std::fclose(full);
 }
+
+TEST_F(SaveBmfImageTest, EncodedImageIsWhatTheStreamGets) {
+    std::FILE* file = std::fopen(Folder.File("new.bmf").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(WriteBmfImage(file, *Image));
+    std::fclose(file);
+    EXPECT_EQ(quillor_test::ReadBytes(Folder.File("new.bmf")), Bytes);
+    BmfFile decoded;
+    EXPECT_EQ(quillor_test::DecodeBmf(Bytes, decoded), "");
+}
+
+bool MakeHardLink(const std::string& existing, const std::string& link) {
+#ifdef _WIN32
+    return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
 #else
+    return ::link(existing.c_str(), link.c_str()) == 0;
+#endif
+}
+
+// A replacement would leave the other name with the old content.
+TEST_F(SaveBmfImageTest, FileWithAnotherNameIsWrittenInPlaceForBoth) {
+    ASSERT_TRUE(MakeHardLink(Out, Folder.File("other.bmf")));
+    EXPECT_TRUE(Save(Out));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(quillor_test::ReadBytes(Folder.File("other.bmf")), Bytes);
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"other.bmf", "out.bmf"}));
+    // Written in place, a write that stops short cannot keep the earlier file, and says so.
+    EXPECT_FALSE(Save(Out, OpenFullDevice));
+    EXPECT_EQ(Log.Messages.back(), kWriteFailedInPlace);
+}
+
+// Which file a path names: the same after a write in place, another after a replace.
+std::uint64_t FileIdentity(const std::string& path) {
+#ifdef _WIN32
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return known ? (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+#else
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_ino) : 0;
+#endif
+}
+
+// Paths near the system's limits: wherever the plain write works, so does this
+// one, and where a temporary name fits, an earlier file is replaced whole.
+TEST_F(SaveBmfImageTest, LongPathsAreWrittenAsThePlainWriteWouldBe) {
+    enum Way { kReplaced, kInPlace, kEither };
+    struct Case {
+        const char* Name;
+        std::size_t FolderLength;  // 0: the test's folder as it is
+        std::size_t NameLength;
+        Way Written;
+    } cases[] = {
+#ifdef _WIN32
+        // MAX_PATH is 260 with the terminator; GetTempFileNameA wants folders below 247.
+        {"folder of 247, path of 255", 247, 7, kReplaced},
+        // Wine's ReplaceFileA moves the earlier file aside under a GetTempFileNameW
+        // name first, which these folders leave no room for: then in place.
+        {"folder of 250, path of 256", 250, 5, kEither},
+        {"folder of 253, path of 259", 253, 5, kEither},
+        // No temporary name of two characters fits.
+        {"folder of 257, one-letter name", 257, 1, kInPlace},
+#endif
+        // A name that leaves no room for a temporary suffix within the name limit.
+        {"name of 250", 0, 250, kInPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder base;
+        std::filesystem::path folder = base.Path;
+        if (c.FolderLength != 0) {
+            const std::size_t baseLength = base.Path.string().size();
+            ASSERT_LT(baseLength + 1, c.FolderLength);
+            folder /= std::string(c.FolderLength - baseLength - 1, 'd');
+            ASSERT_TRUE(std::filesystem::create_directory(folder));
+            ASSERT_EQ(folder.string().size(), c.FolderLength);
+        }
+        const std::string name = c.NameLength > 4 ? std::string(c.NameLength - 4, 'n') + ".bmf" : std::string(c.NameLength, 'n');
+        const std::string out = (folder / name).string();
+        for (const char* round : {"new file", "replacing it"}) {
+            SCOPED_TRACE(round);
+            Log.Messages.clear();
+            const std::uint64_t before = FileIdentity(out);
+            EXPECT_TRUE(Save(out));
+            if (before != 0 && c.Written != kEither) {
+                EXPECT_EQ(FileIdentity(out) != before, c.Written == kReplaced);
+            }
+            EXPECT_EQ(Log.Messages, Messages{kDone});
+            EXPECT_EQ(quillor_test::ReadBytes(out), Bytes);
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+            EXPECT_EQ(names, std::vector<std::string>{name});
+        }
+    }
+}
+
+#ifndef _WIN32
+// A replacement takes the earlier file's mode; a new file gets the mode the umask gives.
+TEST_F(SaveBmfImageTest, ReplacedFileKeepsItsModeAndNewFileGetsTheUmasks) {
+    ASSERT_EQ(chmod(Out.c_str(), 0604), 0);
+    EXPECT_TRUE(Save(Out));
+    struct stat status;
+    ASSERT_EQ(stat(Out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    const mode_t mask = umask(022);
+    EXPECT_TRUE(Save(Folder.File("new.bmf")));
+    umask(mask);
+    ASSERT_EQ(stat(Folder.File("new.bmf").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    EXPECT_EQ(Log.Messages, (Messages{kDone, kDone}));
+}
+
+// A symbolic link is written through: the link stays, its file gets the bytes.
+TEST_F(SaveBmfImageTest, SymbolicLinkIsWrittenThrough) {
+    ASSERT_EQ(symlink("out.bmf", Folder.File("link.bmf").c_str()), 0);
+    EXPECT_TRUE(Save(Folder.File("link.bmf")));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_TRUE(std::filesystem::is_symlink(Folder.Path / "link.bmf"));
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(Folder.Names(), (std::vector<std::string>{"link.bmf", "out.bmf"}));
+}
+#else
+// Another process that holds a file open for reading, sharing read and write
+// but not delete (conversion_file_holder, beside this program).
+class FileHeldByAnotherProcess {
+public:
+    FileHeldByAnotherProcess(const std::string& path, const std::string& reportPath) {
+        static int serial = 0;
+        const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+        const std::string readyName = "quillor-holder-ready-" + tag, releaseName = "quillor-holder-release-" + tag;
+        ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+        release_ = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH - 1);
+        const std::string holder = (std::filesystem::path(self).parent_path() / "conversion_file_holder.exe").string();
+        std::string command = "\"" + holder + "\" \"" + path + "\" " + readyName + " " + releaseName + " \"" + reportPath + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (ready_ && release_ && CreateProcessA(holder.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+            CloseHandle(process_.hThread);
+            HANDLE both[] = {ready_, process_.hProcess};
+            holding_ = WaitForMultipleObjects(2, both, FALSE, 30000) == WAIT_OBJECT_0;
+        }
+    }
+    ~FileHeldByAnotherProcess() {
+        if (process_.hProcess) {
+            SetEvent(release_);
+            if (WaitForSingleObject(process_.hProcess, 30000) != WAIT_OBJECT_0) {
+                TerminateProcess(process_.hProcess, 1);
+            }
+            CloseHandle(process_.hProcess);
+        }
+        if (ready_) CloseHandle(ready_);
+        if (release_) CloseHandle(release_);
+    }
+    FileHeldByAnotherProcess(const FileHeldByAnotherProcess&) = delete;
+    FileHeldByAnotherProcess& operator=(const FileHeldByAnotherProcess&) = delete;
+
+    bool Holding() const { return holding_; }
+
+    // Lets the holder report what its handle reads and end; false unless it did so in time.
+    bool Release() {
+        DWORD code = 1;
+        SetEvent(release_);
+        const bool ended = WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0 &&
+                           GetExitCodeProcess(process_.hProcess, &code);
+        return ended && code == 0;
+    }
+
+private:
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;
+    PROCESS_INFORMATION process_ = {};
+    bool holding_ = false;
+};
+
+// No replace can take a file from a program that does not share delete; the
+// plain write can, and so the file that program has open gets the new bytes.
+TEST_F(SaveBmfImageTest, FileAnotherProcessReadsIsWrittenInPlace) {
+    TempFolder reports;
+    FileHeldByAnotherProcess holder(Out, reports.File("seen.bin"));
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_TRUE(Save(Out));
+    ASSERT_TRUE(holder.Release());
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(quillor_test::ReadBytes(reports.File("seen.bin")), Bytes);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
+}
+
+TEST_F(SaveBmfImageTest, HiddenFileStaysHidden) {
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(Out.c_str(), hidden | FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_EQ(GetFileAttributesA(Out.c_str()) & hidden, hidden);
+    const std::uint64_t before = FileIdentity(Out);
+    EXPECT_TRUE(Save(Out));
+    EXPECT_EQ(Log.Messages, Messages{kDone});
+    EXPECT_EQ(GetFileAttributesA(Out.c_str()) & hidden, hidden);
+    EXPECT_NE(FileIdentity(Out), before) << "not replaced whole";
+    EXPECT_EQ(quillor_test::ReadBytes(Out), Bytes);
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"out.bmf"});
+}
+
 TEST(SaveBmfImage, FileHeldOpenByAnotherProgramIsLeftAsItWas) {
     FontState font;
     CapturingLog log;

@@ -46,6 +46,7 @@ TEST_P(LoadFontFaceTest, LogsTheStepThatFailedAndKeepsTheLastGoodIndex) {
     } else {
         EXPECT_EQ(log.Messages, std::vector<std::string>{c.Message});
         EXPECT_FALSE(font.FaceReady);
+        EXPECT_EQ(font.Face, nullptr);
         EXPECT_EQ(loaded, -1);
     }
 }
@@ -60,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"FourthOfThreeFaces", Fixture("three-faces.ttc"), 3, kOpenFailed, 0, nullptr},
         LoadCase{"SecondFaceOfSingleFaceFile", quillor_test::kDejaVuSans, 1, kOpenFailed, 0, nullptr},
         LoadCase{"NegativeFaceIndex", quillor_test::kDejaVuSans, -1, kOpenFailed, 0, nullptr},
+        LoadCase{"VariableFontFirstFace", Fixture("variable.ttf"), 0, nullptr, 1, "Regular"},
+        // FreeType would open a named instance, or face 0 of a driver that keeps
+        // only the low 16 bits of the index: refused as a negative index is.
+        LoadCase{"NamedInstanceIndexOfVariableFont", Fixture("variable.ttf"), 65536, kOpenFailed, 0, nullptr},
+        LoadCase{"IndexAbove65535OfPcf", quillor_test::kFixedPcf, 65536, kOpenFailed, 0, nullptr},
+        LoadCase{"IndexAbove65535OfCollection", Fixture("three-faces.ttc"), 0x10002, kOpenFailed, 0, nullptr},
+        LoadCase{"LargestFaceIndex", Fixture("variable.ttf"), 0x7FFFFFFF, kOpenFailed, 0, nullptr},
+        LoadCase{"FaceIndex65535BeyondTheFaces", quillor_test::kFixedPcf, 65535, kOpenFailed, 0, nullptr},
         LoadCase{"MissingFile", Fixture("no-such-font.ttf"), 0, kOpenFailed, 0, nullptr},
         LoadCase{"NoDriverKnowsIt", Fixture("not-a-font.ttf"), 0, kUnsupported, 0, nullptr},
         // FreeType 2.12 answers "unknown format" here; to the user it is a broken file.
@@ -81,6 +90,13 @@ TEST(LoadFontFace, FailedLoadClosesTheEarlierFaceAndKeepsItsIndex) {
     LoadFontFace(font, Fixture("three-faces.ttc").c_str(), 0, loaded, log);
     ASSERT_TRUE(font.FaceReady);
     LoadFontFace(font, Fixture("three-faces.ttc").c_str(), -2, loaded, log);
+    EXPECT_FALSE(font.FaceReady);
+    EXPECT_EQ(font.Face, nullptr);
+    EXPECT_EQ(loaded, 0);
+    // Nor does one that FreeType would take for a named instance.
+    LoadFontFace(font, Fixture("variable.ttf").c_str(), 0, loaded, log);
+    ASSERT_TRUE(font.FaceReady);
+    LoadFontFace(font, Fixture("variable.ttf").c_str(), 65536, loaded, log);
     EXPECT_FALSE(font.FaceReady);
     EXPECT_EQ(font.Face, nullptr);
     EXPECT_EQ(loaded, 0);
