@@ -40,10 +40,14 @@ string(REGEX REPLACE ".*MAJOR +([0-9]+).*MINOR +([0-9]+).*PATCH +([0-9]+).*" "\\
        QUILLOR_FREETYPE_VERSION "${ft_version}")
 file(STRINGS "${QUILLOR_FREETYPE_SOURCE}/README" ft_year REGEX "Copyright \\(C\\) [0-9]+-[0-9]+")
 string(REGEX REPLACE ".*-([0-9]+).*" "\\1" QUILLOR_FREETYPE_YEAR "${ft_year}")
+if(QUILLOR_FREETYPE_DEBIAN_VERSION)
+    string(APPEND QUILLOR_FREETYPE_VERSION "\n(Debian's source package freetype ${QUILLOR_FREETYPE_DEBIAN_VERSION})")
+endif()
 set(QUILLOR_README_FREETYPE
-"Quillor is built with FreeType ${QUILLOR_FREETYPE_VERSION}, under the FreeType License
-(FreeType-License.txt). Portions of this software are copyright (c)
-${QUILLOR_FREETYPE_YEAR} The FreeType Project (www.freetype.org). All rights reserved.")
+"Quillor contains FreeType ${QUILLOR_FREETYPE_VERSION},
+under the FreeType License (FreeType-License.txt). Portions of this
+software are copyright (c) ${QUILLOR_FREETYPE_YEAR} The FreeType Project
+(www.freetype.org). All rights reserved.")
 
 # README.txt's list of what is in the zip, one row per file.
 set(contents "")

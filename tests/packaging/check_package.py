@@ -63,9 +63,10 @@ def check_zip(zip_path, readme, license_path, ftl_path, expected):
         check(f"Quillor {version} for Windows" in readme_txt, "README.txt does not name its version")
         for member in held:
             check(member.replace("/", "\\") in readme_txt, f"README.txt does not mention {member}")
+        flat = " ".join(readme_txt.split())
         for promise in ("get-dbghelp.cmd", "HKEY_CURRENT_USER\\Software\\Corvane\\Ironvale\\Quillor",
                         "Call stack:", "Fault address:", "Portions of this software are copyright"):
-            check(promise in readme_txt, f"README.txt does not say {promise!r}")
+            check(promise in flat, f"README.txt does not say {promise!r}")
         with open(license_path, encoding="utf-8") as f:
             check(text("LICENSE.txt") == f.read().replace("\n", "\r\n"), "LICENSE.txt is not the project's LICENSE")
         with open(ftl_path, encoding="utf-8") as f:
