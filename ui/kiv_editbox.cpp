@@ -21,7 +21,8 @@ KivEditbox::KivEditbox(HWND hWndParent, int id, IKivEditboxParent* parent)
       m_dMin(0.0),
       m_dMax(0.0),
       m_nValue(0),
-      m_dValue(0.0) {}
+      m_dValue(0.0),
+      m_hasValue(false) {}
 
 KivEditbox::~KivEditbox() = default;
 
@@ -29,26 +30,38 @@ HWND KivEditbox::Create(HWND hWndParent, const RECT& rect, int id) {
     return CWindowImpl::Create(hWndParent, rect, "", kBoxStyle, WS_EX_CLIENTEDGE, static_cast<UINT>(id));
 }
 
-void KivEditbox::SetIntValue(int value) {
+std::string KivEditbox::ShowIntValue(int value) {
     if (value < m_nMin)
         value = m_nMin;
     if (value > m_nMax)
         value = m_nMax;
     m_nValue = value;
+    m_hasValue = true;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d", value);
     ::SetWindowTextA(m_hWnd, buffer);
+    return buffer;
 }
 
-void KivEditbox::SetDoubleValue(double value) {
+std::string KivEditbox::ShowDoubleValue(double value) {
     if (value < m_dMin)
         value = m_dMin;
     if (value > m_dMax)
         value = m_dMax;
     m_dValue = value;
+    m_hasValue = true;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%3.3lf", value);
     ::SetWindowTextA(m_hWnd, buffer);
+    return buffer;
+}
+
+void KivEditbox::SetIntValue(int value) {
+    m_ownerText = ShowIntValue(value);
+}
+
+void KivEditbox::SetDoubleValue(double value) {
+    m_ownerText = ShowDoubleValue(value);
 }
 
 // The next keystroke replaces the whole text.
@@ -57,20 +70,27 @@ void KivEditbox::SelectAll() {
     ::SendMessageA(m_hWnd, EM_SCROLLCARET, 0, 0);
 }
 
+void KivEditbox::RevertInt() {
+    ShowIntValue(m_nValue);
+    SelectAll();
+}
+
+void KivEditbox::RevertDouble() {
+    ShowDoubleValue(m_dValue);
+    SelectAll();
+}
+
 void KivEditbox::ValidateInt(bool typing) {
     char text[32] = {};
     ::GetWindowTextA(m_hWnd, text, 31);
-    if (typing) {
-        if (text[0] == '\0')
-            return;
-        if ((m_nMin < 0 || m_nMax < 0) && std::strcmp(text, "-") == 0)
-            return;
-    }
+    if (text[0] == '\0' && (typing || !m_hasValue))
+        return;
+    if (typing && (m_nMin < 0 || m_nMax < 0) && std::strcmp(text, "-") == 0)
+        return;
 
     int value = 0;
     if (std::sscanf(text, "%d", &value) != 1) {
-        SetIntValue(m_nValue);
-        SelectAll();
+        RevertInt();
         return;
     }
     if (value < m_nMin) {
@@ -78,14 +98,12 @@ void KivEditbox::ValidateInt(bool typing) {
         if (typing && m_nMin > 1 && value > 0)
             return;
         m_nValue = m_nMin;
-        SetIntValue(m_nValue);
-        SelectAll();
+        RevertInt();
         return;
     }
     if (value > m_nMax) {
         m_nValue = m_nMax;
-        SetIntValue(m_nValue);
-        SelectAll();
+        RevertInt();
         return;
     }
     // Only the number's own form is kept: no leading zeros, signs or blanks.
@@ -93,18 +111,18 @@ void KivEditbox::ValidateInt(bool typing) {
     std::snprintf(canonical, sizeof canonical, "%d", value);
     if (_stricmp(canonical, text) == 0) {
         m_nValue = value;
+        m_hasValue = true;
         return;
     }
-    SetIntValue(m_nValue);
-    SelectAll();
+    RevertInt();
 }
 
 void KivEditbox::ValidateDouble(bool typing) {
     char text[32] = {};
     ::GetWindowTextA(m_hWnd, text, 31);
+    if (text[0] == '\0' && (typing || !m_hasValue))
+        return;
     if (typing) {
-        if (text[0] == '\0')
-            return;
         if ((m_dMin < 0 || m_dMax < 0) && (std::strcmp(text, "-") == 0 || std::strcmp(text, "-.") == 0))
             return;
         if ((m_dMin > 0 || m_dMax > 0) && std::strcmp(text, ".") == 0)
@@ -113,20 +131,17 @@ void KivEditbox::ValidateDouble(bool typing) {
 
     double value = 0.0;
     if (std::sscanf(text, "%lf", &value) != 1) {
-        SetDoubleValue(m_dValue);
-        SelectAll();
+        RevertDouble();
         return;
     }
     if (m_dMin > value) {
         m_dValue = m_dMin;
-        SetDoubleValue(m_dValue);
-        SelectAll();
+        RevertDouble();
         return;
     }
     if (m_dMax < value) {
         m_dValue = m_dMax;
-        SetDoubleValue(m_dValue);
-        SelectAll();
+        RevertDouble();
         return;
     }
     bool seenPoint = false;
@@ -141,12 +156,31 @@ void KivEditbox::ValidateDouble(bool typing) {
         } else
             rejected = !std::isdigit(static_cast<unsigned char>(c));
         if (rejected) {
-            SetDoubleValue(m_dValue);
-            SelectAll();
+            RevertDouble();
             return;
         }
     }
     m_dValue = value;
+    m_hasValue = true;
+}
+
+void KivEditbox::Check(bool typing) {
+    if (m_nMode == ModeInteger)
+        ValidateInt(typing);
+    else if (m_nMode == ModeDecimal)
+        ValidateDouble(typing);
+}
+
+void KivEditbox::ReportChange() {
+    char buffer[256] = {};
+    ::GetWindowTextA(m_hWnd, buffer, 255);
+    const std::string text(buffer);
+    if (text == m_ownerText)
+        return;
+    // Before the call: the owner may set a value of its own from within it.
+    m_ownerText = text;
+    if (m_pParent != nullptr)
+        m_pParent->OnValueChanged(m_nId, text);
 }
 
 LRESULT KivEditbox::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
@@ -172,26 +206,18 @@ LRESULT KivEditbox::OnKeyUp(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     if (wParam == VK_RETURN || wParam == VK_ESCAPE || (wParam == VK_SPACE && IsNumeric()))
         return 0;
 
-    if (m_nMode == ModeInteger)
-        ValidateInt(true);
-    else if (m_nMode == ModeDecimal)
-        ValidateDouble(true);
-
-    char buffer[256] = {};
-    ::GetWindowTextA(m_hWnd, buffer, 255);
-    const std::string text(buffer);
-    if (m_pParent != nullptr)
-        m_pParent->OnValueChanged(m_nId, text);
+    Check(true);
+    ReportChange();
     // The owner may have changed the box meanwhile; only the key-up goes on.
     bHandled = FALSE;
     return 0;
 }
 
+// What the box shows once it is left, the owner holds: a revert or clamp is told
+// like any accepted text.
 LRESULT KivEditbox::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-    if (m_nMode == ModeInteger)
-        ValidateInt(false);
-    else if (m_nMode == ModeDecimal)
-        ValidateDouble(false);
+    Check(false);
+    ReportChange();
     bHandled = FALSE;
     return 0;
 }

@@ -9,8 +9,10 @@ constexpr UINT WM_EDITBOX_SPACE = WM_USER + 2;
 constexpr UINT WM_EDITBOX_ENTER = WM_USER + 3;
 constexpr UINT WM_EDITBOX_ESCAPE = WM_USER + 4;
 
-// The owner of numeric edit boxes: told the box's text after every key release
-// (other than Enter and Escape, and Space in the numeric modes).
+// The owner of numeric edit boxes: told the box's text whenever it differs from
+// what the owner last saw (its own value or the last text told), at a key
+// release (other than Enter and Escape, and Space in the numeric modes) and
+// when the box loses the focus.
 class IKivEditboxParent {
 public:
     virtual void OnValueChanged(int id, const std::string& text) = 0;
@@ -32,7 +34,7 @@ public:
     // digits only; the owner sets the font and shows it.
     HWND Create(HWND hWndParent, const RECT& rect, int id);
 
-    // Clamp to the limits (minimum first), store and show.
+    // The owner's value: clamp to the limits (minimum first), store and show.
     void SetIntValue(int value);
     void SetDoubleValue(double value);
 
@@ -64,6 +66,11 @@ public:
 private:
     int m_nValue;
     double m_dValue;
+    // False until a value has been set or accepted: an empty box that never
+    // held one has nothing to bring back when it loses the focus.
+    bool m_hasValue;
+    // The text as the owner last saw it, set by it or told to it.
+    std::string m_ownerText;
 
     LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnKeyUp(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
@@ -71,5 +78,13 @@ private:
     LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     bool IsNumeric() const { return m_nMode == ModeInteger || m_nMode == ModeDecimal; }
+    void Check(bool typing);
+    // Clamp, store and show, as the checks' revert does; returns the text shown.
+    std::string ShowIntValue(int value);
+    std::string ShowDoubleValue(double value);
+    void RevertInt();
+    void RevertDouble();
     void SelectAll();
+    // Tells the owner the text if it is not what the owner last saw.
+    void ReportChange();
 };

@@ -1,6 +1,7 @@
 #include "main_dlg.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +25,87 @@ constexpr DWORD kOutputChooserFlags = OFN_LONGNAMES | OFN_PATHMUSTEXIST | OFN_NO
 static_assert(kFontChooserFlags == 0x00201808, "font chooser flags");
 static_assert(kOutputChooserFlags == 0x0020080A, "output chooser flags");
 
+// In client pixels for the dialog base units the layout was made for, 6 by 13
+// (8-point MS Shell Dlg at 96 dpi).
 const RECT kFaceIndexEditRect = {104, 88, 152, 113};
 const RECT kHeightEditRect = {132, 112, 182, 137};
+constexpr int kLayoutBaseX = 6;
+constexpr int kLayoutBaseY = 13;
 
-void CreateNumericField(KivEditbox& box, HWND dialog, const RECT& rect, int id, HFONT font) {
-    box.Create(dialog, rect, id);
+// With other base units (another dialog font, another dpi) the template's
+// labels and spin controls move and grow, and a field left at its pixels
+// would cover the end of its label; scaled, it keeps its place between them.
+RECT InDialogProportion(HWND dialog, const RECT& rect) {
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(dialog, &units);
+    const int baseX = units.right;
+    const int baseY = units.bottom;
+    return {::MulDiv(rect.left, baseX, kLayoutBaseX), ::MulDiv(rect.top, baseY, kLayoutBaseY),
+            ::MulDiv(rect.right, baseX, kLayoutBaseX), ::MulDiv(rect.bottom, baseY, kLayoutBaseY)};
+}
+
+// Far beyond the control's own 32767 characters, which two long conversions
+// fill; past its limit the control drops text without a word.
+constexpr LPARAM kLogTextLimit = 64 * 1024 * 1024;
+
+void CreateNumericField(KivEditbox& box, HWND dialog, const RECT& rect, int id, HFONT font, HWND spin) {
+    box.Create(dialog, InDialogProportion(dialog, rect), id);
     ::SendMessageA(box.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     ::ShowWindow(box.m_hWnd, SW_SHOW);
+    // Made after the template's controls, the field would come last in the tab
+    // order; it goes right after its label, the control before its spin control.
+    ::SetWindowPos(box.m_hWnd, ::GetWindow(spin, GW_HWNDPREV), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+// What one call of the conversion core says, each message on a line of its own,
+// handed to the log panel in one piece when the call is done: one insertion and
+// one repaint of the panel instead of one per message, while the dialog does not
+// react anyway.
+class CoreLog : public IConversionLog {
+public:
+    explicit CoreLog(IConversionLog& panel) : m_panel(panel) {}
+    ~CoreLog() { Flush(); }
+    CoreLog(const CoreLog&) = delete;
+    CoreLog& operator=(const CoreLog&) = delete;
+
+    void AppendText(const std::string& text, bool withTimestamp, bool bold) override {
+        if (withTimestamp || bold) {
+            Flush();
+            m_panel.AppendText(EndLine(text), withTimestamp, bold);
+            return;
+        }
+        m_pending += EndLine(text);
+    }
+
+private:
+    static std::string EndLine(const std::string& text) {
+        return !text.empty() && text.back() == '\n' ? text : text + "\n";
+    }
+    void Flush() {
+        if (!m_pending.empty()) {
+            m_panel.AppendText(m_pending, false, false);
+            m_pending.clear();
+        }
+    }
+
+    IConversionLog& m_panel;
+    std::string m_pending;
+};
+
+// Clicks and keys that reached the queue while the dialog did not react were
+// meant for a window in another state; none is played back afterwards.
+void DiscardQueuedInput() {
+    const DWORD until = ::GetTickCount();
+    const UINT ranges[][2] = {
+        {WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}, {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK}};
+    for (const auto& range : ranges) {
+        MSG msg;
+        // Bounded by the moment it began: a mouse moved on and on cannot keep it going.
+        while (::PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE) &&
+               static_cast<LONG>(msg.time - until) <= 0) {
+        }
+    }
 }
 
 }  // namespace
@@ -65,14 +140,14 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_GoButton = GetDlgItem(IDC_GO);
     HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
 
-    m_FaceIndexEdit.reset(new KivEditbox(m_hWnd, IDC_FACE_INDEX_EDIT, this));
-    CreateNumericField(*m_FaceIndexEdit, m_hWnd, kFaceIndexEditRect, IDC_FACE_INDEX_EDIT, font);
     m_FaceIndexSpin = GetDlgItem(IDC_FACE_INDEX_SPIN);
+    m_FaceIndexEdit.reset(new KivEditbox(m_hWnd, IDC_FACE_INDEX_EDIT, this));
+    CreateNumericField(*m_FaceIndexEdit, m_hWnd, kFaceIndexEditRect, IDC_FACE_INDEX_EDIT, font, m_FaceIndexSpin);
     ::SendMessageA(m_FaceIndexSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_FaceIndexEdit->m_hWnd), 0);
 
-    m_HeightEdit.reset(new KivEditbox(m_hWnd, IDC_HEIGHT_EDIT, this));
-    CreateNumericField(*m_HeightEdit, m_hWnd, kHeightEditRect, IDC_HEIGHT_EDIT, font);
     m_HeightSpin = GetDlgItem(IDC_HEIGHT_SPIN);
+    m_HeightEdit.reset(new KivEditbox(m_hWnd, IDC_HEIGHT_EDIT, this));
+    CreateNumericField(*m_HeightEdit, m_hWnd, kHeightEditRect, IDC_HEIGHT_EDIT, font, m_HeightSpin);
     ::SendMessageA(m_HeightSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_HeightEdit->m_hWnd), 0);
     ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kMaxHeight);
     m_HeightEdit->m_nMode = KivEditbox::ModeInteger;
@@ -81,6 +156,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
     m_Log.SubclassWindow(GetDlgItem(IDC_LOG));
+    ::SendMessageA(m_Log.m_hWnd, EM_EXLIMITTEXT, 0, kLogTextLimit);
 
     UpdateFontInfo();
     ::EnableWindow(m_EditButton, TRUE);
@@ -129,6 +205,7 @@ LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     ::EnableWindow(m_EditButton, FALSE);
     ConvertFont(m_Settings.LastOutputFile.c_str());
+    DiscardQueuedInput();
     ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
     ::EnableWindow(m_EditButton, TRUE);
     return 0;
@@ -228,7 +305,8 @@ void CMainDlg::WriteHeightLabel() {
 }
 
 void CMainDlg::LoadFont() {
-    LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, m_Log);
+    CoreLog log(m_Log);
+    LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, log);
 }
 
 void CMainDlg::FreeFont() {
@@ -236,5 +314,6 @@ void CMainDlg::FreeFont() {
 }
 
 void CMainDlg::ConvertFont(const char* outputPath) {
-    ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, m_Log);
+    CoreLog log(m_Log);
+    ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, log);
 }

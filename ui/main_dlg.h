@@ -49,7 +49,8 @@ public:
     // as m_Font and m_Settings now stand.
     void UpdateFontInfo();
 
-    // Thin members over the conversion core, with this dialog's settings and log.
+    // Thin members over the conversion core, with this dialog's settings; what
+    // the core says goes to the log panel one message a line.
     void LoadFont();
     void FreeFont();
     void ConvertFont(const char* outputPath);

@@ -23,13 +23,17 @@ void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bo
     }
     line += text;
 
-    GETTEXTLENGTHEX lengthQuery = {GTL_DEFAULT, CP_ACP};
-    const LONG start =
-        static_cast<LONG>(::SendMessageA(m_hWnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+    // Nothing here reads the whole text: the cost of an append does not grow with
+    // the panel. The start of the piece is needed only to make it bold.
+    LONG start = 0;
+    if (bold) {
+        GETTEXTLENGTHEX lengthQuery = {GTL_DEFAULT, CP_ACP};
+        start = static_cast<LONG>(
+            ::SendMessageA(m_hWnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&lengthQuery), 0));
+    }
 
-    // The control clamps a position past its text, however it counts line breaks.
-    const LONG end = ::GetWindowTextLengthA(m_hWnd);
-    CHARRANGE insertion = {end, end};
+    // -1 at both ends: the insertion point after the last character.
+    CHARRANGE insertion = {-1, -1};
     ::SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&insertion));
     ::SendMessageA(m_hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
 

@@ -6,9 +6,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <richedit.h>
+
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "chooser_answers.h"
 #include "main_dlg.h"
 #include "resource.h"
 
@@ -19,6 +24,8 @@ const std::string kDejaVuSans = QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVu
 const std::string kMicroHei = QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc";
 const std::string kThreeFaces = QUILLOR_FIXTURE_DIR "/three-faces.ttc";
 const char kMissing[] = "Z:\\no\\such\\font.ttf";
+const char kOpenFailed[] =
+    "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
 
 class Environment : public ::testing::Environment {
 public:
@@ -95,6 +102,29 @@ protected:
         ::SendMessageA(box, WM_KEYUP, virtualKey, 0xC0000001);
     }
 
+    // Tab as the keyboard gives it: the dialog manager takes the key-down and
+    // moves the focus; the key-up reaches the control that has the focus then.
+    void PressTab() {
+        MSG down = {};
+        down.hwnd = ::GetFocus();
+        down.message = WM_KEYDOWN;
+        down.wParam = VK_TAB;
+        down.lParam = 1;
+        ASSERT_TRUE(::IsDialogMessageA(m_window, &down));
+        ::SendMessageA(::GetFocus(), WM_KEYUP, VK_TAB, 0xC0000001);
+    }
+
+    // Runs the dialog's loop until nothing is left, as the modal loop would after a command.
+    void Pump() {
+        MSG msg;
+        for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (!::IsDialogMessageA(m_window, &msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageA(&msg);
+            }
+        }
+    }
+
     RECT ChildRect(HWND child) const {
         RECT rect = {};
         ::GetWindowRect(child, &rect);
@@ -120,6 +150,8 @@ TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
     EXPECT_EQ(m_dlg->m_GoButton, Item(IDC_GO));
     EXPECT_EQ(m_dlg->m_HeightLabel, Item(IDC_HEIGHT_LABEL));
     EXPECT_EQ(m_dlg->m_Log.m_hWnd, Item(IDC_LOG));
+    // The control's own limit, 32767 characters, would drop the messages of a third long conversion.
+    EXPECT_GE(::SendMessageA(Item(IDC_LOG), EM_GETLIMITTEXT, 0, 0), 1 << 24);
 
     HFONT guiFont = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     struct Field {
@@ -128,11 +160,20 @@ TEST_F(MainDialog, InitialisationCreatesTheFieldsAndWiresTheSpinControls) {
         RECT Rect;
     } fields[] = {{IDC_FACE_INDEX_EDIT, IDC_FACE_INDEX_SPIN, {104, 88, 152, 113}},
                   {IDC_HEIGHT_EDIT, IDC_HEIGHT_SPIN, {132, 112, 182, 137}}};
+    // The rectangles hold for base units of 6 by 13; with the dialog's own they scale.
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(m_window, &units);
     for (const Field& field : fields) {
         SCOPED_TRACE("field " + std::to_string(field.Id));
         HWND box = Item(field.Id);
         ASSERT_NE(box, nullptr);
-        ExpectRect(ChildRect(box), field.Rect.left, field.Rect.top, field.Rect.right, field.Rect.bottom);
+        ExpectRect(ChildRect(box), ::MulDiv(field.Rect.left, units.right, 6), ::MulDiv(field.Rect.top, units.bottom, 13),
+                   ::MulDiv(field.Rect.right, units.right, 6), ::MulDiv(field.Rect.bottom, units.bottom, 13));
+        // Between its label, which it leaves whole, and its spin control.
+        const RECT label = ChildRect(::GetWindow(box, GW_HWNDPREV));
+        const RECT spin = ChildRect(Item(field.SpinId));
+        EXPECT_GT(ChildRect(box).left, label.right);
+        EXPECT_LE(std::abs(ChildRect(box).right - spin.left), 3);
         EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageA(box, WM_GETFONT, 0, 0)), guiFont);
         EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(Item(field.SpinId), UDM_GETBUDDY, 0, 0)), box);
         EXPECT_TRUE(::IsWindowVisible(box) || !::IsWindowVisible(m_window));
@@ -221,7 +262,11 @@ TEST_F(MainDialog, AFaceThatStopsOpeningTurnsTheDisplayInvalidButKeepsTheFields)
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "1000");
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 15.625 points)");
     EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, 0) << "the last face that did open";
-    EXPECT_NE(Text(IDC_LOG).find("Error reading font - the font file could not"), std::string::npos);
+    // Each message the core logs ends its own line.
+    const std::string line = std::string(kOpenFailed) + "\r\n";
+    EXPECT_EQ(Text(IDC_LOG), line);
+    m_dlg->LoadFont();
+    EXPECT_EQ(Text(IDC_LOG), line + line);
 }
 
 TEST_F(MainDialog, FaceIndexStepsReopenOnlyForANewIndexWithinRange) {
@@ -266,13 +311,131 @@ TEST_F(MainDialog, HeightStepsWithinRangeChangeTheHeightAndLabelOnly) {
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans") << "no face is reopened for a height";
 }
 
-TEST_F(MainDialog, AClearedHeightFieldMeansHeightZero) {
+TEST_F(MainDialog, AClearedHeightFieldMeansHeightZeroUntilTheFieldIsLeft) {
     Open(kDejaVuSans);
+    ::ShowWindow(m_window, SW_SHOW);
+    ::SetFocus(Item(IDC_HEIGHT_EDIT));
     ::SendMessageA(Item(IDC_HEIGHT_EDIT), EM_SETSEL, 0, -1);
     Key(IDC_HEIGHT_EDIT, VK_BACK, '\b');
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "");
     EXPECT_EQ(m_dlg->m_Settings.Height, 0);
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 0.000 points)");
+
+    // A click on "Go" takes the focus before it converts: the field shows the
+    // last accepted height again, and the dialog holds that height.
+    ::SetFocus(Item(IDC_GO));
+    EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "768");
+    EXPECT_EQ(m_dlg->m_Settings.Height, 768);
+    EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 12.000 points)");
+}
+
+TEST_F(MainDialog, TabGoesFromEachLabelToItsFieldAndChangesNothing) {
+    struct Case {
+        std::string Path;
+        const char* FaceText;
+        const char* HeightText;
+        int LoadedFaceIndex;
+    } cases[] = {
+        // The first-run state: the face does not open, the fields are empty.
+        {kMissing, "", "", -1},
+        {kThreeFaces, "2", "1000", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        Open(c.Path, 2, 1000);
+        ::ShowWindow(m_window, SW_SHOW);
+        struct Field {
+            int Id;
+            const char* Label;
+        } fields[] = {{IDC_FACE_INDEX_EDIT, "Font face index:"}, {IDC_HEIGHT_EDIT, "Font height (1/64 point):"}};
+        for (const Field& field : fields) {
+            char label[64] = {};
+            ::GetWindowTextA(::GetWindow(Item(field.Id), GW_HWNDPREV), label, sizeof label);
+            EXPECT_STREQ(label, field.Label);
+        }
+
+        ::SetFocus(Item(IDC_EDIT_FONT));
+        std::vector<int> order;
+        for (int i = 0; i < 4; ++i) {
+            PressTab();
+            order.push_back(::GetDlgCtrlID(::GetFocus()));
+        }
+        EXPECT_EQ(order, (std::vector<int>{IDC_FACE_INDEX_EDIT, IDC_HEIGHT_EDIT, IDC_GO, IDC_LOG}));
+
+        EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), c.FaceText);
+        EXPECT_EQ(Text(IDC_HEIGHT_EDIT), c.HeightText);
+        EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 2);
+        EXPECT_EQ(m_dlg->m_Settings.Height, 1000);
+        EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, c.LoadedFaceIndex);
+        EXPECT_EQ(Text(IDC_LOG), "") << "no face was opened again";
+        TearDown();
+    }
+}
+
+// Mouse or keyboard input for "Edit" as it waits in the queue.
+struct Input {
+    UINT Message;
+    WPARAM WParam;
+    LPARAM LParam;
+};
+HWND g_inputTarget = nullptr;
+void PostInput(const std::vector<Input>& input) {
+    for (const Input& message : input) {
+        ::PostMessageA(g_inputTarget, message.Message, message.WParam, message.LParam);
+    }
+}
+
+// Sits on top of the log panel: the first text the conversion adds posts the
+// input of a person who clicks or types while the dialog does not react.
+std::vector<Input> g_inputDuringConversion;
+WNDPROC g_beneathInputSpy = nullptr;
+LRESULT CALLBACK InputDuringConversion(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (uMsg == EM_REPLACESEL) {
+        PostInput(g_inputDuringConversion);
+        g_inputDuringConversion.clear();
+    }
+    return ::CallWindowProcA(g_beneathInputSpy, hWnd, uMsg, wParam, lParam);
+}
+
+TEST_F(MainDialog, ClicksAndKeysMadeDuringAConversionAreDropped) {
+    Open(kDejaVuSans);
+    ::ShowWindow(m_window, SW_SHOW);
+    HWND edit = Item(IDC_EDIT_FONT);
+    g_inputTarget = edit;
+    g_beneathInputSpy = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(Item(IDC_LOG), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(InputDuringConversion)));
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string output = std::string(temp) + "quillor-input-during-conversion.bmf";
+
+    struct Case {
+        const char* Name;
+        std::vector<Input> Input;
+    } cases[] = {
+        {"a click on Edit", {{WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)}, {WM_LBUTTONUP, 0, MAKELPARAM(5, 5)}}},
+        {"Space on Edit", {{WM_KEYDOWN, VK_SPACE, 1}, {WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001u)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            ::DeleteFileA(output.c_str());
+            quillor_test::ChooserAnswers answers({output});
+            g_inputDuringConversion = c.Input;
+            ::SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_GO, BN_CLICKED), reinterpret_cast<LPARAM>(Item(IDC_GO)));
+            EXPECT_TRUE(g_inputDuringConversion.empty()) << "the conversion logged nothing";
+            EXPECT_TRUE(::IsWindowEnabled(edit));
+            Pump();
+            EXPECT_EQ(answers.Shown(), 1) << "the input made during the conversion opened the font chooser afterwards";
+        }
+        // The same input made now reaches "Edit", whose chooser comes up (and is cancelled).
+        quillor_test::ChooserAnswers answers({});
+        PostInput(c.Input);
+        Pump();
+        EXPECT_EQ(answers.Shown(), 1);
+    }
+    EXPECT_NE(Text(IDC_LOG).find("Done converting font.\r\n"), std::string::npos);
+    ::SetWindowLongPtrA(Item(IDC_LOG), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_beneathInputSpy));
+    ::DeleteFileA(output.c_str());
 }
 
 TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {

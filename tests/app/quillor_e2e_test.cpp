@@ -240,7 +240,7 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; }))
         << "log: " << Log();
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), "Done converting font.");
+    EXPECT_EQ(Log(), "Done converting font.\r\n");
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
     CloseQuillor();
@@ -286,7 +286,10 @@ TEST_F(QuillorApp, GoWithNoFaceOpenAsksForTheFileThenReportsNoFontAndWritesNothi
     ASSERT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
     const std::string output = OutPath("nothing.bmf");
     ConvertTo(output);
-    EXPECT_EQ(Log(), "Error writing font - no font loaded");
+    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\n");
+    // Each message ends its own line: a second one does not run on from the first.
+    ConvertTo(output);
+    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\nError writing font - no font loaded\r\n");
     EXPECT_FALSE(FileExists(output));
     CloseQuillor();
     std::string lastOutput;

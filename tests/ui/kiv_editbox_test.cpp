@@ -122,6 +122,7 @@ struct BoxCase {
     std::pair<DWORD, DWORD> selection;       // and what is selected
     std::vector<std::string> told;           // what the owner was told, in order
     std::vector<UINT> sent;                  // the box's messages that reached the parent
+    bool setInitial = true;                  // false: the box never gets a value of its owner
 };
 
 std::pair<DWORD, DWORD> Selected(const std::string& text) { return {0, static_cast<DWORD>(text.size())}; }
@@ -182,52 +183,64 @@ TEST_F(KivEditboxTest, TypingIsCheckedClampedAndReported) {
          "16320", Selected("16320"), {"2", "20", "200", "2000", "16320"}, {}},
         {"height: cleared while typing stays empty and is reported", I, 1, 16320, 768,
          {SelectAll(), Type("\b")}, "", CaretAtEnd(""), {""}, {}},
-        {"height: cleared, then leaving brings the last value back unreported", I, 1, 16320, 768,
-         {SelectAll(), Type("\b"), LoseFocus()}, "768", Selected("768"), {""}, {}},
+        {"height: cleared, then leaving brings the last value back and tells it", I, 1, 16320, 768,
+         {SelectAll(), Type("\b"), LoseFocus()}, "768", Selected("768"), {"", "768"}, {}},
+        {"height: Tab into the field and out again tells nothing", I, 1, 16320, 768,
+         {Key(VK_TAB), LoseFocus()}, "768", {0, 0}, {}, {}},
+        {"never set: an empty field left alone stays empty and tells nothing", I, 1, 16320, 0,
+         {Key(VK_TAB), LoseFocus()}, "", {0, 0}, {}, {}, false},
+        {"never set: typing into it is checked and told", I, 1, 16320, 0,
+         {Type("0"), LoseFocus()}, "1", Selected("1"), {"1"}, {}, false},
         {"10 to 99: 5 stays while typing", I, 10, 99, 50, {SelectAll(), Type("5")},
          "5", CaretAtEnd("5"), {"5"}, {}},
-        {"10 to 99: leaving with 5 shows 10", I, 10, 99, 50, {SelectAll(), Type("5"), LoseFocus()},
-         "10", Selected("10"), {"5"}, {}},
+        {"10 to 99: leaving with 5 shows 10 and tells it", I, 10, 99, 50, {SelectAll(), Type("5"), LoseFocus()},
+         "10", Selected("10"), {"5", "10"}, {}},
         {"1 to 99: 0 shows 1 at once", I, 1, 99, 50, {SelectAll(), Type("0")},
          "1", Selected("1"), {"1"}, {}},
         {"face 0 to 5: 3 after the 0 reverts, 3 over the selection is taken", I, 0, 5, 0,
-         {Key(VK_END), Type("3"), Type("3")}, "3", CaretAtEnd("3"), {"0", "0", "3"}, {}},
+         {Key(VK_END), Type("3"), Type("3")}, "3", CaretAtEnd("3"), {"3"}, {}},
         {"face 0 to 2: 7 over the selection shows 2", I, 0, 2, 0, {SelectAll(), Type("7")},
          "2", Selected("2"), {"2"}, {}},
-        {"leading zero, plus sign and blanks revert", I, 0, 500, 12, {SelectAll(), Paste("+7")},
-         "12", Selected("12"), {"12", "12"}, {}},
+        {"leading zero, plus sign and blanks revert, which leaves the owner's value", I, 0, 500, 12,
+         {SelectAll(), Paste("+7")}, "12", Selected("12"), {}, {}},
         {"'-' alone reverts when no negative number is possible", I, 0, 5, 4, {SelectAll(), Paste("-")},
-         "4", Selected("4"), {"4", "4"}, {}},
+         "4", Selected("4"), {}, {}},
         {"'-' alone stays when the range admits negatives", I, -5, 5, 4, {SelectAll(), Paste("-")},
-         "-", CaretAtEnd("-"), {"-", "-"}, {}},
+         "-", CaretAtEnd("-"), {"-"}, {}},
         {"Space sends its message and inserts nothing", I, 0, 99, 42, {Key(VK_END), Type(" ")},
-         "42", CaretAtEnd("42"), {"42"}, {Space}},
+         "42", CaretAtEnd("42"), {}, {Space}},
         {"Enter and Escape send their messages and report nothing", I, 0, 99, 42, {Type("\r"), Type("\x1b")},
          "42", {0, 0}, {}, {Enter, Escape}},
-        {"Shift, Home and arrows report the text", I, 0, 99, 42,
-         {Key(VK_SHIFT), Key(VK_HOME), Key(VK_RIGHT)}, "42", {1, 1}, {"42", "42", "42"}, {}},
+        {"Shift, Home and arrows that leave the text as it was tell nothing", I, 0, 99, 42,
+         {Key(VK_SHIFT), Key(VK_HOME), Key(VK_RIGHT)}, "42", {1, 1}, {}, {}},
         {"pasted text beyond the maximum is judged at the key release", I, 0, 99, 42,
-         {Paste("9999")}, "99", Selected("99"), {"99", "99"}, {}},
+         {Paste("9999")}, "99", Selected("99"), {"99"}, {}},
         {"text set from outside is neither checked nor reported", I, 0, 99, 42,
          {SetText("9999")}, "9999", {0, 0}, {}, {}},
         {"text set from outside is checked at the next key release", I, 0, 99, 42,
          {SetText("9999"), Key(VK_SHIFT)}, "99", Selected("99"), {"99"}, {}},
-        {"no checking: Space reaches the edit and is reported", N, 0, 0, 0, {Type("1 2")},
-         "12", CaretAtEnd("12"), {"1", "1", "12"}, {}},
+        {"text a spin step set is told at the arrow's release", I, 0, 99, 42,
+         {SetText("43"), Key(VK_UP)}, "43", {0, 0}, {"43"}, {}},
+        {"text set from outside is checked and told when the box is left", I, 0, 99, 42,
+         {SetText("9999"), LoseFocus()}, "99", Selected("99"), {"99"}, {}},
+        {"no checking: Space reaches the edit, whose digit filter drops it", N, 0, 0, 0, {Type("1 2")},
+         "12", CaretAtEnd("12"), {"1", "12"}, {}},
         {"no checking: leaving changes nothing", N, 0, 0, 0, {Paste("abc"), LoseFocus()},
-         "abc", CaretAtEnd("abc"), {"abc", "abc"}, {}},
+         "abc", CaretAtEnd("abc"), {"abc"}, {}},
+        {"no checking: text pasted without a key release is told when the box is left", N, 0, 0, 0,
+         {SetText("7"), LoseFocus()}, "7", {0, 0}, {"7"}, {}},
         {"decimal -5 to 5: '-', '-.' and '.' stay while typing", D, -5, 5, 2,
          {SelectAll(), Paste("-"), Paste("."), SelectAll(), Paste(".")}, ".", CaretAtEnd("."),
-         {"-", "-", "-.", "-.", ".", "."}, {}},
+         {"-", "-.", "."}, {}},
         {"decimal: -1.5 is accepted at every step", D, -5, 5, 2,
          {SelectAll(), Paste("-"), Type("1"), Paste("."), Type("5")}, "-1.5", CaretAtEnd("-1.5"),
-         {"-", "-", "-1", "-1.", "-1.", "-1.5"}, {}},
+         {"-", "-1", "-1.", "-1.5"}, {}},
         {"decimal: 1-.5 reverts to the previous value", D, -5, 5, 2, {SelectAll(), Paste("1-.5")},
-         "2.000", Selected("2.000"), {"2.000", "2.000"}, {}},
+         "2.000", Selected("2.000"), {}, {}},
         {"decimal: 1..5 reverts to the previous value", D, -5, 5, 2, {SelectAll(), Paste("1..5")},
-         "2.000", Selected("2.000"), {"2.000", "2.000"}, {}},
-        {"decimal: leaving with '.' reverts", D, -5, 5, 2, {SelectAll(), Paste("."), LoseFocus()},
-         "2.000", Selected("2.000"), {".", "."}, {}},
+         "2.000", Selected("2.000"), {}, {}},
+        {"decimal: leaving with '.' reverts and tells it", D, -5, 5, 2, {SelectAll(), Paste("."), LoseFocus()},
+         "2.000", Selected("2.000"), {".", "2.000"}, {}},
         {"decimal: 7 shows the maximum", D, -5, 5, 2, {SelectAll(), Type("7")},
          "5.000", Selected("5.000"), {"5.000"}, {}},
         {"decimal: Space sends its message", D, -5, 5, 2, {Type(" ")}, "2.000", {0, 0}, {}, {Space}},
@@ -245,11 +258,13 @@ TEST_F(KivEditboxTest, TypingIsCheckedClampedAndReported) {
         if (c.mode == KivEditbox::ModeDecimal) {
             box.m_dMin = c.min;
             box.m_dMax = c.max;
-            box.SetDoubleValue(c.initial);
+            if (c.setInitial)
+                box.SetDoubleValue(c.initial);
         } else if (c.mode == KivEditbox::ModeInteger) {
             box.m_nMin = static_cast<int>(c.min);
             box.m_nMax = static_cast<int>(c.max);
-            box.SetIntValue(static_cast<int>(c.initial));
+            if (c.setInitial)
+                box.SetIntValue(static_cast<int>(c.initial));
         }
         m_parent.m_received.clear();
 
