@@ -123,7 +123,7 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
     ASSERT_TRUE(chooser.Accept(output));
     auto log = [&] { return GetText(app.Item(IDC_LOG)); };
     ASSERT_TRUE(WaitUntil([&] { return log().find("Done converting font.") != std::string::npos; })) << "log: " << log();
-    EXPECT_EQ(log(), "Done converting font.");
+    EXPECT_EQ(log(), "Done converting font.\r\n");
     DWORD exitCode = 12345;
     ASSERT_TRUE(app.CloseAndWait(exitCode));
     EXPECT_EQ(exitCode, 0u);
