@@ -1,16 +1,20 @@
-// The conversion of a real font beside FreeType's own load and render of the
-// same glyphs done twice (as the conversion does): the ratio is the cost of
-// the project's own code, the coverage copy and the file.
+// The conversion of a real font beside FreeType's own single load and render
+// of the same glyphs: the ratio is the cost of the project's own code, the
+// coverage copy and the file. And a batch of sizes as quillorc converts it,
+// on one job and on one job per core: the wall-time ratio is the speed-up.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "bmf_export.h"
+#include "conversion_jobs.h"
 #include "font_face.h"
 
 namespace {
@@ -23,23 +27,37 @@ public:
     int Count = 0;
 };
 
-char g_folder[] = "/tmp/quillor-bench-XXXXXX";
+// In memory where the system has it: the figures are of the program, not of
+// a disk that ext4 flushes when a file is replaced by a rename.
+std::string g_folder;
 
 void RemoveFolder() {
-    std::remove((std::string(g_folder) + "/out.bmf").c_str());
-    rmdir(g_folder);
+    std::remove((g_folder + "/out.bmf").c_str());
+    rmdir(g_folder.c_str());
 }
 
-std::string OutputPath() {
+constexpr int kBatchSizes = 24;
+
+std::string OutputPath(const std::string& name = "out.bmf") {
     static const bool made = [] {
-        if (mkdtemp(g_folder) == nullptr) {
-            std::abort();
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string folder = std::string(base) + "/quillor-bench-XXXXXX";
+            if (mkdtemp(&folder[0]) != nullptr) {
+                g_folder = folder;
+                std::atexit(RemoveFolder);
+                return true;
+            }
         }
-        std::atexit(RemoveFolder);
-        return true;
+        std::abort();
     }();
     (void)made;
-    return std::string(g_folder) + "/out.bmf";
+    return g_folder + "/" + name;
+}
+
+void RemoveBatch() {
+    for (int i = 0; i < kBatchSizes; ++i) {
+        std::remove(OutputPath("batch" + std::to_string(i) + ".bmf").c_str());
+    }
 }
 
 void OpenFace(FontState& font, benchmark::State& state) {
@@ -75,29 +93,54 @@ void BM_RenderBmfImage(benchmark::State& state) {
     }
 }
 
-void BM_FreeTypeLoadRenderTwice(benchmark::State& state) {
+void BM_FreeTypeLoadRenderOnce(benchmark::State& state) {
     FontState font;
     OpenFace(font, state);
     const int height = static_cast<int>(state.range(0)) * 64;
     FT_Face face = font.Face;
     for (auto _ : state) {
         FT_Set_Char_Size(face, 0, height, 72, 72);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (FT_ULong code = 0; code < 256; ++code) {
-                const FT_UInt index = FT_Get_Char_Index(face, code);
-                if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
-                    FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-                    benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-                }
+        for (FT_ULong code = 0; code < 256; ++code) {
+            const FT_UInt index = FT_Get_Char_Index(face, code);
+            if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+                benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
             }
         }
     }
 }
 
+// 24 sizes from 8 to 255 points, one file each, with state.range(0) jobs.
+void BM_Batch24Sizes(benchmark::State& state) {
+    std::vector<ConversionRequest> requests;
+    for (int i = 0; i < kBatchSizes; ++i) {
+        ConversionRequest request;
+        request.FontPath = kFont;
+        request.Height = (8 + (255 - 8) * i / (kBatchSizes - 1)) * 64;
+        request.OutputPath = OutputPath("batch" + std::to_string(i) + ".bmf");
+        requests.push_back(request);
+    }
+    const BmfRenderOptions options;
+    for (auto _ : state) {
+        const std::vector<ConversionOutcome> outcomes =
+            RunConversions(requests, options, static_cast<int>(state.range(0)));
+        if (!outcomes.back().Written) {
+            state.SkipWithError("a file of the batch was not written");
+        }
+    }
+    RemoveBatch();
+}
+
+int Cores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
 }  // namespace
 
-BENCHMARK(BM_FreeTypeLoadRenderTwice)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeLoadRenderOnce)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBmfImage)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFontToBmf)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch24Sizes)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(Cores())->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

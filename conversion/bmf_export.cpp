@@ -71,19 +71,24 @@ std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
 // Copies the rendered bitmap row by row into packed 8-bit coverage, whatever
 // its pitch and depth; width and rows are what the record says.
 void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, GlyphBitmap& out) {
-    out.Release();
     out.Width = static_cast<std::uint8_t>(width);
     out.Rows = static_cast<std::uint8_t>(rows);
     const std::uint32_t size = static_cast<std::uint32_t>(width) * rows;
     if (size == 0) {
+        out.Release();
         return;
+    }
+    // An array at least this large from the conversion before is taken again:
+    // fresh memory costs the system a cleared page per 4 KB, more than the copy.
+    if (out.Pixels == nullptr || out.Size < size) {
+        out.Release();
+        out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
     }
     out.Size = size;
     if (bitmap.buffer == nullptr) {
-        out.Pixels.reset(new std::uint8_t[size]());
+        std::memset(out.Pixels.get(), 0, size);
         return;
     }
-    out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
     // A negative pitch means the rows flow upward: the top row is the last in memory.
     const long step = bitmap.pitch;
     const unsigned char* row = bitmap.buffer;
@@ -104,7 +109,33 @@ void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, Glyph
 
 }  // namespace
 
+namespace {
+
+// What the records need of a glyph's slot besides its bitmap, kept from the
+// one rendering so that the records can be made once MinLeft is known.
+struct GlyphPlacement {
+    std::int32_t AdvanceX = 0;
+    std::int32_t BitmapLeft = 0;
+    std::int32_t BitmapTop = 0;
+    bool PitchDiffers = false;
+};
+
+FT_Int32 LoadFlags(BmfHinting hinting) {
+    switch (hinting) {
+    case BmfHinting::Light: return FT_LOAD_TARGET_LIGHT;
+    case BmfHinting::None: return FT_LOAD_NO_HINTING;
+    default: return FT_LOAD_DEFAULT;
+    }
+}
+
+}  // namespace
+
 bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConversionLog& log) {
+    return RenderBmfImage(font, height, dpi, BmfRenderOptions(), image, log);
+}
+
+bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions& options, BmfImage& image,
+                    IConversionLog& log) {
     // A face without a size object or glyph slot (as FreeType gives for a
     // negative face index) cannot be rendered either.
     if (!font.LibraryReady || !font.FaceReady || font.Face == nullptr || font.Face->size == nullptr ||
@@ -118,34 +149,38 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
         return false;
     }
 
+    // The bitmaps keep their arrays for the codes that render again; the
+    // others are emptied once the pass is done.
     image.Header = BmfHeader();
     for (int code = 0; code < kBmfCodeCount; ++code) {
         image.Available[code] = false;
         image.Metrics[code] = BmfGlyphMetrics();
-        image.Bitmaps[code].Release();
-        image.Bitmaps[code].Width = image.Bitmaps[code].Rows = 0;
     }
     // The header metrics come from the face record, never from a glyph, so they
     // are the same whether or not any code renders.
     SetBmfHeaderMetrics(image.Header, face->height, face->ascender, face->descender);
 
-    std::int32_t bitmapLeft[kBmfCodeCount] = {};
+    const FT_Int32 loadFlags = LoadFlags(options.Hinting);
+    const FT_Render_Mode renderMode = options.Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+    GlyphPlacement placement[kBmfCodeCount];
     int count = 0;
     std::int32_t minLeft = 0;
     for (int code = 0; code < kBmfCodeCount; ++code) {
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+        const std::uint32_t character = options.Characters[code];
+        const FT_UInt index = character == kBmfNoCharacter ? 0 : FT_Get_Char_Index(face, character);
         if (index == 0) {
             continue;
         }
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) {
+        if (FT_Load_Glyph(face, index, loadFlags) != 0) {
             LogGlyphMessage(log, kLoadFailed, code);
             continue;
         }
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+        const FT_GlyphSlot slot = face->glyph;
+        if (FT_Render_Glyph(slot, renderMode) != 0) {
             LogGlyphMessage(log, kRenderFailed, code);
             continue;
         }
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        const FT_Bitmap& bitmap = slot->bitmap;
         // A block says its size in one byte each way; a larger one would
         // misplace every block after it.
         if (bitmap.width > kBmfMaxBitmapSide || bitmap.rows > kBmfMaxBitmapSide) {
@@ -157,10 +192,17 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
             continue;
         }
         image.Available[code] = true;
-        bitmapLeft[code] = face->glyph->bitmap_left;
+        GlyphPlacement& place = placement[code];
+        place.AdvanceX = static_cast<std::int32_t>(slot->advance.x);
+        place.BitmapLeft = slot->bitmap_left;
+        place.BitmapTop = slot->bitmap_top;
+        // One-bit rows are what a monochrome rendering asks for, not a surprise.
+        const bool expectedMono = options.Mono && bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+        place.PitchDiffers = !expectedMono && static_cast<long>(bitmap.width) != static_cast<long>(bitmap.pitch);
+        StoreCoverage(bitmap, bitmap.width, bitmap.rows, image.Bitmaps[code]);
         ++count;
-        if (bitmapLeft[code] < minLeft) {
-            minLeft = bitmapLeft[code];
+        if (place.BitmapLeft < minLeft) {
+            minLeft = place.BitmapLeft;
         }
     }
     // The one-byte count would read 0 for 256; code 0 (NUL) is the least missed.
@@ -170,32 +212,25 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
         --count;
         minLeft = 0;
         for (int code = 1; code < kBmfCodeCount; ++code) {
-            if (bitmapLeft[code] < minLeft) {
-                minLeft = bitmapLeft[code];
+            if (placement[code].BitmapLeft < minLeft) {
+                minLeft = placement[code].BitmapLeft;
             }
         }
     }
 
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (!image.Available[code]) {
+            image.Bitmaps[code].Release();
+            image.Bitmaps[code].Width = image.Bitmaps[code].Rows = 0;
             continue;
         }
-        // The same glyph rendered without error a moment ago.
-        FT_Load_Glyph(face, FT_Get_Char_Index(face, static_cast<FT_ULong>(code)), FT_LOAD_DEFAULT);
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-        const FT_GlyphSlot slot = face->glyph;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        // Should the second rendering ever differ, record and block still agree.
-        const bool usable = bitmap.width <= kBmfMaxBitmapSide && bitmap.rows <= kBmfMaxBitmapSide &&
-                            IsCoverageBitmap(bitmap);
-        const unsigned width = usable ? bitmap.width : 0;
-        const unsigned rows = usable ? bitmap.rows : 0;
-        image.Metrics[code] = MakeBmfGlyphMetrics(code, static_cast<std::int32_t>(slot->advance.x), slot->bitmap_left,
-                                                  slot->bitmap_top, width, rows, minLeft, image.Header.Ascent);
-        if (static_cast<long>(bitmap.width) != static_cast<long>(bitmap.pitch)) {
+        const GlyphPlacement& place = placement[code];
+        const GlyphBitmap& bitmap = image.Bitmaps[code];
+        image.Metrics[code] = MakeBmfGlyphMetrics(code, place.AdvanceX, place.BitmapLeft, place.BitmapTop,
+                                                  bitmap.Width, bitmap.Rows, minLeft, image.Header.Ascent);
+        if (place.PitchDiffers) {
             log.AppendText(kPitchDiffers, false, false);
         }
-        StoreCoverage(bitmap, width, rows, image.Bitmaps[code]);
     }
     image.Header.GlyphCount = BmfLowByte(count);
     return true;

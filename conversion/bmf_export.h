@@ -32,8 +32,31 @@ struct BmfImage {
     GlyphBitmap Bitmaps[kBmfCodeCount];
 };
 
+// No character: a code whose entry holds it is unavailable, as an unmapped one.
+constexpr std::uint32_t kBmfNoCharacter = 0xFFFFFFFFu;
+
+// FT_LOAD_DEFAULT, FT_LOAD_TARGET_LIGHT, FT_LOAD_NO_HINTING.
+enum class BmfHinting { Default, Light, None };
+
+// How the codes are rendered. The defaults are the dialog's: code c is the
+// character c (Latin-1 through a Unicode charmap), default hinting, 256-level coverage.
+struct BmfRenderOptions {
+    std::uint32_t Characters[kBmfCodeCount];  // the character looked up for each code
+    BmfHinting Hinting = BmfHinting::Default;
+    bool Mono = false;  // FreeType's 1-bit rendering, stored as coverage 0 or 255
+
+    BmfRenderOptions() {
+        for (int code = 0; code < kBmfCodeCount; ++code) {
+            Characters[code] = static_cast<std::uint32_t>(code);
+        }
+    }
+};
+
 // Renders the open face at height (1/64 point) and dpi into image, logging
 // each problem. False when there is nothing to write (no face, no size).
+// Each glyph is loaded and rendered once.
+bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions& options, BmfImage& image,
+                    IConversionLog& log);
 bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConversionLog& log);
 
 // The whole file as it goes to disk: header, records, blocks.

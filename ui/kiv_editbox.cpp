@@ -186,6 +186,10 @@ void KivEditbox::ReportChange() {
 LRESULT KivEditbox::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     switch (wParam) {
     case VK_RETURN:
+        // Enter runs the owner's default action on what the box shows, so the
+        // text is settled first, as when the box is left.
+        Check(false);
+        ReportChange();
         ::SendMessageA(m_hWndParent, WM_EDITBOX_ENTER, static_cast<WPARAM>(m_nId), 0);
         return 0;
     case VK_ESCAPE:

@@ -185,6 +185,8 @@ TEST_F(KivEditboxTest, TypingIsCheckedClampedAndReported) {
          {SelectAll(), Type("\b")}, "", CaretAtEnd(""), {""}, {}},
         {"height: cleared, then leaving brings the last value back and tells it", I, 1, 16320, 768,
          {SelectAll(), Type("\b"), LoseFocus()}, "768", Selected("768"), {"", "768"}, {}},
+        {"height: cleared, then Enter brings the last value back and tells it before its message", I, 1, 16320, 768,
+         {SelectAll(), Type("\b"), Type("\r")}, "768", Selected("768"), {"", "768"}, {Enter}},
         {"height: Tab into the field and out again tells nothing", I, 1, 16320, 768,
          {Key(VK_TAB), LoseFocus()}, "768", {0, 0}, {}, {}},
         {"never set: an empty field left alone stays empty and tells nothing", I, 1, 16320, 0,

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "conversion_log.h"
+
+// The core's messages kept in order, to be printed (or put in JSON) later.
+class MessageList : public IConversionLog {
+public:
+    void AppendText(const std::string& text, bool, bool) override { Messages.push_back(text); }
+    std::vector<std::string> Messages;
+};

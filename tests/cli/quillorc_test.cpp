@@ -1,0 +1,507 @@
+// quillorc end to end: the real program run as a child process (under Wine
+// for the Windows build), its files compared with what the core writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include <nlohmann/json.hpp>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "bmf_export.h"
+#include "cli_commands.h"
+#include "conversion_test_support.h"
+#include "font_face.h"
+#include "quillor_version.h"
+#include "quillorc_runner.h"
+
+namespace {
+
+using quillor_test::BmfFile;
+using quillor_test::CapturingLog;
+using quillor_test::Fixture;
+using quillor_test::Lines;
+using quillor_test::QuillorcRun;
+using quillor_test::RunQuillorc;
+using quillor_test::TempFolder;
+using Words = std::vector<std::string>;
+
+const std::string& kSans = quillor_test::kDejaVuSans;
+const char kDone[] = "Done converting font.";
+const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
+
+struct CoreResult {
+    std::vector<std::uint8_t> Bytes;
+    std::vector<std::string> Messages;
+};
+
+// What the core writes for the same request: the dialog's own call for the
+// default options, the render and the core's save otherwise.
+CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
+                       const BmfRenderOptions* options = nullptr) {
+    FontState state;
+    CapturingLog log;
+    int loaded = -1;
+    LoadFontFace(state, font.c_str(), face, loaded, log);
+    TempFolder folder;
+    const std::string out = folder.File("core.bmf");
+    if (options == nullptr) {
+        ConvertFontToBmf(state, height, dpi, out.c_str(), log);
+    } else {
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        if (RenderBmfImage(state, height, dpi, *options, *image, log)) {
+            SaveBmfImage(*image, out.c_str(), log);
+        }
+    }
+    return {quillor_test::ReadBytes(out), log.Messages};
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+// --- the command line that is wrong: exit 2, a hint, nothing written ---
+
+struct UsageCase {
+    const char* Name;
+    Words Args;          // "{out}" stands for a path in the test's folder
+    const char* Saying;  // a part of the first line
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
+
+class UsageErrorTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndAHintAndWritesNothing) {
+    const UsageCase& c = GetParam();
+    TempFolder folder;
+    Words args;
+    for (const std::string& arg : c.Args) {
+        args.push_back(arg == "{out}" ? folder.File("out.bmf") : arg == "{sizes}" ? folder.File("{size}.bmf") : arg);
+    }
+    const QuillorcRun run = RunQuillorc(args);
+    EXPECT_EQ(run.ExitCode, 2) << run.Err;
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_EQ(lines.size(), 2u) << run.Err;
+    EXPECT_EQ(lines[0].rfind("quillorc: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.Saying), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Try 'quillorc", 0), 0u) << lines[1];
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageErrorTest,
+    testing::Values(
+        UsageCase{"NoCommand", {}, "no command"},
+        UsageCase{"UnknownCommand", {"render", kSans}, "unknown command 'render'"},
+        UsageCase{"UnknownOption", {"convert", kSans, "-o", "{out}", "--colour"}, "unknown option '--colour'"},
+        UsageCase{"NoFont", {"convert", "-o", "{out}"}, "needs FONT"},
+        UsageCase{"NoOutput", {"convert", kSans}, "-o OUT"},
+        UsageCase{"SecondFont", {"convert", kSans, kSans, "-o", "{out}"}, "unexpected argument"},
+        UsageCase{"MissingValue", {"convert", kSans, "-o", "{out}", "--height"}, "--height needs a value"},
+        UsageCase{"NotANumber", {"convert", kSans, "-o", "{out}", "--height", "12pt"}, "whole number"},
+        UsageCase{"NegativeHeight", {"convert", kSans, "-o", "{out}", "--height", "-768"}, "whole number"},
+        UsageCase{"ZeroHeight", {"convert", kSans, "-o", "{out}", "--height", "0"}, "--height must be from 1"},
+        UsageCase{"HugeHeight", {"convert", kSans, "-o", "{out}", "--height", "99999999999"},
+                  "--height must be from 1 to 65535"},
+        UsageCase{"ZeroDpi", {"convert", kSans, "-o", "{out}", "--dpi", "0"}, "--dpi must be from 1"},
+        UsageCase{"AbsurdDpi", {"convert", kSans, "-o", "{out}", "--dpi", "100000"}, "--dpi must be from 1"},
+        UsageCase{"AbsurdPixels", {"convert", kSans, "-o", "{out}", "--size", "1000", "--dpi", "2400"},
+                  "pixels per em"},
+        UsageCase{"NegativeFace", {"convert", kSans, "-o", "{out}", "--face", "-1"}, "--face"},
+        UsageCase{"BadSize", {"convert", kSans, "-o", "{sizes}", "--size", "12,1e3"}, "not '1e3'"},
+        UsageCase{"ZeroSize", {"convert", kSans, "-o", "{out}", "--size", "0"}, "--size must be from"},
+        UsageCase{"EmptySizeInList", {"convert", kSans, "-o", "{sizes}", "--size", "12,,14"}, "not ''"},
+        UsageCase{"HeightAndSize", {"convert", kSans, "-o", "{out}", "--height", "768", "--size", "12"},
+                  "not both"},
+        UsageCase{"SizesWithoutPlaceholder", {"convert", kSans, "-o", "{out}", "--size", "12,14"}, "{size}"},
+        UsageCase{"SameSizeTwice", {"convert", kSans, "-o", "{sizes}", "--size", "12,12"}, "both be written"},
+        UsageCase{"UnknownCharset", {"convert", kSans, "-o", "{out}", "--charset", "klingon"}, "unknown charset"},
+        UsageCase{"MultiByteCharset", {"convert", kSans, "-o", "{out}", "--charset", "UTF-8"}, "not a single-byte"},
+        UsageCase{"CodeBeyond255", {"convert", kSans, "-o", "{out}", "--codes", "32-300"}, "'32-300'"},
+        UsageCase{"CodesBackwards", {"convert", kSans, "-o", "{out}", "--codes", "126-32"}, "'126-32'"},
+        UsageCase{"UnknownHinting", {"convert", kSans, "-o", "{out}", "--hinting", "strong"}, "--hinting"},
+        UsageCase{"FlagWithValue", {"convert", kSans, "-o", "{out}", "--mono=yes"}, "--mono takes no value"},
+        UsageCase{"NoJobs", {"convert", kSans, "-o", "{out}", "-j", "0"}, "-j must be from 1"},
+        UsageCase{"OptionTwice", {"convert", kSans, "-o", "{out}", "--dpi", "72", "--dpi", "96"}, "more than once"},
+        UsageCase{"FacesUnknownCharset", {"faces", kSans, "--charset", "klingon"}, "unknown charset"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
+
+// --- bad input that is not the command line's fault: exit 1, a clear message, nothing written ---
+
+struct BadInputCase {
+    const char* Name;
+    std::string Font;
+    Words Options;
+    const char* Output;                 // in the test's folder
+    std::vector<std::string> Messages;  // standard error, line by line
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.Name; }
+
+class BadInputTest : public testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInputTest, ExitsWithOneSaysWhyAndWritesNothing) {
+    const BadInputCase& c = GetParam();
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path / "a folder");
+    Words args = {"convert", c.Font == "{folder}" ? folder.File("a folder") : c.Font, "-o", folder.File(c.Output)};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const QuillorcRun run = RunQuillorc(args);
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_EQ(lines.size(), c.Messages.size()) << run.Err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The system's own words for a missing file differ between platforms: compare up to them.
+        EXPECT_EQ(lines[i].substr(0, c.Messages[i].size()), c.Messages[i]);
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a folder"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, BadInputTest,
+    testing::Values(
+        BadInputCase{"MissingFont", Fixture("no-such-font.ttf"), {}, "out.bmf",
+                     {"quillorc: cannot read the font file '" + Fixture("no-such-font.ttf") + "': "}},
+        BadInputCase{"EmptyFont", Fixture("empty.ttf"), {}, "out.bmf",
+                     {"quillorc: the font file '" + Fixture("empty.ttf") + "' is empty"}},
+        BadInputCase{"FolderAsFont", "{folder}", {}, "out.bmf", {"quillorc: '"}},
+        BadInputCase{"NotAFont", Fixture("not-a-font.ttf"), {}, "out.bmf",
+                     {"Error reading font - it could be opened and read, but it appears ... that its font format is "
+                      "unsupported :("}},
+        BadInputCase{"FaceBeyondTheFile", Fixture("three-faces.ttc"), {"--face", "3"}, "out.bmf",
+                     {"quillorc: the font file '" + Fixture("three-faces.ttc") +
+                      "' has 3 faces (0 to 2): there is no face 3"}},
+        BadInputCase{"BitmapFontAtASizeItLacks", quillor_test::kFixedPcf, {"--size", "12"}, "out.bmf",
+                     {"Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
+                      "This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
+        BadInputCase{"OutputFolderMissing", kSans, {}, "missing/out.bmf", {"Error trying to write to output file :("}}),
+    [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.Name); });
+
+// --- what is written: the core's bytes and messages ---
+
+struct SameAsCoreCase {
+    const char* Name;
+    std::string Font;
+    Words Options;
+    int Face, Height, Dpi;
+};
+
+void PrintTo(const SameAsCoreCase& c, std::ostream* os) { *os << c.Name; }
+
+class SameAsCoreTest : public testing::TestWithParam<SameAsCoreCase> {};
+
+TEST_P(SameAsCoreTest, WritesTheCoresBytesAndSaysTheCoresMessages) {
+    const SameAsCoreCase& c = GetParam();
+    TempFolder folder;
+    Words args = {"convert", c.Font, "-o", folder.File("out.bmf")};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const QuillorcRun run = RunQuillorc(args);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const CoreResult core = CoreConvert(c.Font, c.Face, c.Height, c.Dpi);
+    ASSERT_GT(core.Bytes.size(), 8u);
+    EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == core.Bytes);
+    EXPECT_EQ(Lines(run.Err), core.Messages);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, SameAsCoreTest,
+    testing::Values(SameAsCoreCase{"DialogDefaults", kSans, {}, 0, 768, 72},
+                    SameAsCoreCase{"HeightAndDpi", kSans, {"--height", "1000", "--dpi", "96"}, 0, 1000, 96},
+                    SameAsCoreCase{"SizeInPointsRounded", kSans, {"--size", "10.3"}, 0, 659, 72},
+                    SameAsCoreCase{"SecondFaceOfCollection", quillor_test::kWqyCollection,
+                                   {"--face", "1", "--size", "20"}, 1, 1280, 72},
+                    SameAsCoreCase{"BitmapFontWithItsPitchMessages", quillor_test::kFixedPcf, {"--size", "13"}, 0,
+                                   832, 72},
+                    SameAsCoreCase{"GlyphThatFailsToLoad", Fixture("bad-glyph.ttf"), {}, 0, 768, 72}),
+    [](const testing::TestParamInfo<SameAsCoreCase>& info) { return std::string(info.param.Name); });
+
+TEST(QuillorcConvert, RenderingOptionsReachTheCore) {
+    struct Case { const char* Name; Words Options; BmfHinting Hinting; bool Mono; } cases[] = {
+        {"light hinting", {"--hinting", "light"}, BmfHinting::Light, false},
+        {"no hinting", {"--hinting", "none"}, BmfHinting::None, false},
+        {"monochrome", {"--mono"}, BmfHinting::Default, true},
+    };
+    const CoreResult dialog = CoreConvert(kSans, 0, 1024, 72);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        Words args = {"convert", kSans, "-o", folder.File("out.bmf"), "--size", "16", "--codes", "32-126"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const QuillorcRun run = RunQuillorc(args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        BmfRenderOptions options;
+        options.Hinting = c.Hinting;
+        options.Mono = c.Mono;
+        for (int code = 0; code < 256; ++code) {
+            if (code < 32 || code > 126) options.Characters[code] = kBmfNoCharacter;
+        }
+        const CoreResult core = CoreConvert(kSans, 0, 1024, 72, &options);
+        const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
+        EXPECT_TRUE(written == core.Bytes);
+        EXPECT_EQ(Lines(run.Err), core.Messages);
+        BmfFile file;
+        ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
+        EXPECT_EQ(file.Glyphs.size(), 95u);
+        EXPECT_NE(written, dialog.Bytes);
+        if (c.Mono) {
+            for (const auto& glyph : file.Glyphs) {
+                for (std::uint8_t pixel : glyph.Pixels) {
+                    ASSERT_TRUE(pixel == 0 || pixel == 255) << "code " << glyph.Code;
+                }
+            }
+        }
+    }
+}
+
+// FreeType's own rendering of one character, as the file's block holds it.
+std::vector<std::uint8_t> FreeTypeCoverage(const std::string& font, FT_ULong character, int height) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::vector<std::uint8_t> pixels;
+    if (FT_Init_FreeType(&library) != 0) return pixels;
+    if (FT_New_Face(library, font.c_str(), 0, &face) == 0 && FT_Set_Char_Size(face, 0, height, 72, 72) == 0 &&
+        FT_Load_Char(face, character, FT_LOAD_DEFAULT) == 0 &&
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (unsigned y = 0; y < bitmap.rows; ++y) {
+            const unsigned char* row = bitmap.buffer + static_cast<long>(y) * bitmap.pitch;
+            pixels.insert(pixels.end(), row, row + bitmap.width);
+        }
+    }
+    if (face != nullptr) FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return pixels;
+}
+
+TEST(QuillorcConvert, CharsetPicksTheCharacterOfEachCode) {
+    TempFolder folder;
+    const QuillorcRun run =
+        RunQuillorc({"convert", kSans, "-o", folder.File("cyrillic.bmf"), "--size", "24", "--charset", "CP1251"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    BmfFile file;
+    ASSERT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(folder.File("cyrillic.bmf")), file), "");
+    // CP1251 0xC0 is U+0410 CYRILLIC CAPITAL LETTER A, 0xFF U+044F; 'A' stays 'A'.
+    struct Case { int Code; FT_ULong Character; } cases[] = {{0xC0, 0x0410}, {0xFF, 0x044F}, {'A', 'A'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Code);
+        const auto* glyph = file.Find(c.Code);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_TRUE(glyph->Pixels == FreeTypeCoverage(kSans, c.Character, 24 * 64));
+    }
+    EXPECT_FALSE(file.Find(0xC0)->Pixels == FreeTypeCoverage(kSans, 0xC0, 24 * 64));  // not Latin-1's A-grave
+}
+
+TEST(QuillorcConvert, RefusesToWriteOverTheInputFont) {
+    TempFolder folder;
+    const std::string font = folder.File("font.ttf");
+    std::filesystem::copy_file(kSans, font);
+    const std::vector<std::uint8_t> fontBytes = quillor_test::ReadBytes(font);
+    std::vector<std::string> outputs = {font, (folder.Path / "." / "font.ttf").string()};
+    std::error_code linked;
+    std::filesystem::create_hard_link(font, folder.Path / "link.bmf", linked);
+    if (!linked) {
+        outputs.push_back(folder.File("link.bmf"));
+    }
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output);
+        const QuillorcRun run = RunQuillorc({"convert", font, "-o", output});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_NE(run.Err.find("refusing to write"), std::string::npos) << run.Err;
+        EXPECT_TRUE(quillor_test::ReadBytes(font) == fontBytes);
+    }
+    // Among several sizes, one output that is the font stops them all.
+    std::filesystem::copy_file(kSans, folder.File("9.ttf"));
+    const QuillorcRun batch = RunQuillorc({"convert", folder.File("9.ttf"), "-o", folder.File("{size}.ttf"), "--size", "8,9"});
+    EXPECT_EQ(batch.ExitCode, 2);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("8.ttf")));
+    EXPECT_TRUE(quillor_test::ReadBytes(font) == fontBytes);
+}
+
+TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
+    TempFolder folder;
+    const Words sizes = {"30", "8", "12.5", "64", "9", "100", "10", "255", "11", "48"};
+    std::string list;
+    for (const std::string& size : sizes) {
+        list += (list.empty() ? "" : ",") + size;
+    }
+    const std::string pattern = folder.File("sans-{face}-{size}.bmf");
+    const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", pattern, "--size", list, "-j", "4"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    std::vector<std::string> expectedLines;
+    for (const std::string& size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string path = folder.File(("sans-0-" + size + ".bmf").c_str());
+        int height = 0;
+        const double points = std::stod(size);
+        height = static_cast<int>(points * 64 + 0.5);
+        const CoreResult core = CoreConvert(kSans, 0, height, 72);
+        EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
+        for (const std::string& message : core.Messages) {
+            expectedLines.push_back(path + ": " + message);
+        }
+    }
+    // In the order of the command line, and no progress line: standard error is a pipe.
+    EXPECT_EQ(Joined(Lines(run.Err)), Joined(expectedLines));
+    EXPECT_EQ(run.Err.find('\r'), run.Err.find("\r\n"));
+}
+
+#ifndef _WIN32
+TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
+    TempFolder folder;
+    const QuillorcRun batch = quillor_test::RunQuillorcOnTerminal(
+        {"convert", kSans, "-o", folder.File("{size}.bmf"), "--size", "8,9,10,11", "-j", "2"});
+    EXPECT_EQ(batch.ExitCode, 0) << batch.Err;
+    EXPECT_NE(batch.Err.find("\rConverting: 4 of 4"), std::string::npos) << batch.Err;
+    // Wiped before each message: without the progress and its wiping, the messages stand as they would.
+    const std::string messages = std::regex_replace(
+        std::regex_replace(batch.Err, std::regex("\rConverting: [0-9]+ of 4"), ""), std::regex("\r +\r"), "");
+    std::string expected;
+    for (const char* size : {"8", "9", "10", "11"}) {
+        expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
+    }
+    EXPECT_EQ(messages, expected);
+    const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
+    EXPECT_EQ(single.ExitCode, 0);
+    EXPECT_EQ(single.Err.find("Converting"), std::string::npos) << single.Err;
+    const QuillorcRun quiet = quillor_test::RunQuillorcOnTerminal(
+        {"convert", kSans, "-o", folder.File("q{size}.bmf"), "--size", "8,9", "--quiet"});
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Err, "");
+}
+#endif
+
+TEST(QuillorcConvert, JsonDescribesEveryOutput) {
+    TempFolder folder;
+    // 13 pixels is the bitmap font's one strike; 12 it cannot give.
+    const QuillorcRun run = RunQuillorc({"convert", quillor_test::kFixedPcf, "-o", folder.File("fixed{size}.bmf"),
+                                         "--size", "13,12", "--json", "--quiet"});
+    EXPECT_EQ(run.ExitCode, 1);
+    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    const nlohmann::json& outputs = document.at("outputs");
+    ASSERT_EQ(outputs.size(), 2u);
+
+    const nlohmann::json& written = outputs[0];
+    const std::string path = folder.File("fixed13.bmf");
+    const std::vector<std::uint8_t> bytes = quillor_test::ReadBytes(path);
+    BmfFile file;
+    ASSERT_EQ(quillor_test::DecodeBmf(bytes, file), "");
+    EXPECT_EQ(written.at("path"), path);
+    EXPECT_EQ(written.at("font"), quillor_test::kFixedPcf);
+    EXPECT_EQ(written.at("face"), 0);
+    EXPECT_EQ(written.at("height"), 832);
+    EXPECT_EQ(written.at("dpi"), 72);
+    EXPECT_EQ(written.at("charset"), "latin1");
+    EXPECT_EQ(written.at("written"), true);
+    EXPECT_EQ(written.at("glyphs"), file.Glyphs.size());
+    EXPECT_EQ(written.at("line_height"), file.LineHeight);
+    EXPECT_EQ(written.at("ascent"), file.Ascent);
+    EXPECT_EQ(written.at("descent"), file.Descent);
+    EXPECT_EQ(written.at("bytes"), bytes.size());
+    const CoreResult core = CoreConvert(quillor_test::kFixedPcf, 0, 832, 72);
+    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.Messages);
+
+    const nlohmann::json& failed = outputs[1];
+    EXPECT_EQ(failed.at("path"), folder.File("fixed12.bmf"));
+    EXPECT_EQ(failed.at("written"), false);
+    EXPECT_TRUE(failed.at("glyphs").is_null());
+    EXPECT_TRUE(failed.at("bytes").is_null());
+    ASSERT_FALSE(failed.at("messages").empty());
+    EXPECT_EQ(failed.at("messages")[0],
+              "Error writing font - cannot set size. Try picking a truetype or scalable font? :(");
+    // --quiet leaves only the failed file's messages on standard error.
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.rfind(folder.File("fixed12.bmf") + ": ", 0), 0u) << line;
+    }
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"fixed13.bmf"});
+}
+
+TEST(QuillorcFaces, ListsEveryFaceAsJson) {
+    struct Case { std::string Font; std::vector<std::string> Families; bool Scalable; std::vector<int> Strikes; } cases[] = {
+        {quillor_test::kWqyCollection, {"WenQuanYi Micro Hei", "WenQuanYi Micro Hei Mono"}, true, {}},
+        {quillor_test::kFixedPcf, {"Fixed"}, false, {13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Font);
+        const QuillorcRun run = RunQuillorc({"faces", c.Font, "--json"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const nlohmann::json document = nlohmann::json::parse(run.Out);
+        EXPECT_EQ(document.at("font"), c.Font);
+        const nlohmann::json& faces = document.at("faces");
+        ASSERT_EQ(faces.size(), c.Families.size());
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            EXPECT_EQ(faces[i].at("index"), i);
+            EXPECT_EQ(faces[i].at("family"), c.Families[i]);
+            EXPECT_EQ(faces[i].at("scalable"), c.Scalable);
+            EXPECT_EQ(faces[i].at("strikes").get<std::vector<int>>(), c.Strikes);
+            EXPECT_GT(faces[i].at("codes").get<int>(), 150);
+        }
+    }
+}
+
+TEST(QuillorcFaces, CountsTheCodesThatTheCharsetMaps) {
+    // DejaVu Sans has all of CP1251's letters but few of Latin-1's C1 controls.
+    const QuillorcRun latin1 = RunQuillorc({"faces", kSans, "--json"});
+    const QuillorcRun cyrillic = RunQuillorc({"faces", kSans, "--json", "--charset", "cp1251"});
+    ASSERT_EQ(latin1.ExitCode, 0) << latin1.Err;
+    ASSERT_EQ(cyrillic.ExitCode, 0) << cyrillic.Err;
+    const int latin1Codes = nlohmann::json::parse(latin1.Out).at("faces")[0].at("codes");
+    const int cyrillicCodes = nlohmann::json::parse(cyrillic.Out).at("faces")[0].at("codes");
+    EXPECT_EQ(latin1Codes, 191);  // the conversion's own count of DejaVu Sans at 12 pt
+    EXPECT_GT(cyrillicCodes, 200);
+    const QuillorcRun table = RunQuillorc({"faces", kSans});
+    EXPECT_NE(table.Out.find("DejaVu Sans"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Out.find("191 of 256"), std::string::npos) << table.Out;
+}
+
+TEST(QuillorcConvert, PathsWithSpacesAndNonAsciiCharacters) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path / "fonts and more");
+    const std::string font = folder.File("fonts and more") + "/Sans \xC3\xA9t\xC3\xA9.ttf";
+    // Byte for byte the name that the program is given (on Windows, in the ANSI code page).
+    quillor_test::WriteBytes(font, quillor_test::ReadBytes(kSans));
+    const std::string output = folder.File("sortie \xC3\xA0 12 points.bmf");
+    const QuillorcRun run = RunQuillorc({"convert", font, "-o", output, "--json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(quillor_test::ReadBytes(output) == CoreConvert(kSans, 0, 768, 72).Bytes);
+    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(document.at("outputs")[0].at("written"), true);
+}
+
+TEST(QuillorcHelp, ListsEveryOptionOfEveryCommandWithItsDefault) {
+    const QuillorcRun run = RunQuillorc({"--help"});
+    EXPECT_EQ(run.ExitCode, 0);
+    const std::string help = Joined(Lines(run.Out));
+    for (const CommandSpec* command : AllCommands()) {
+        SCOPED_TRACE(command->Name);
+        EXPECT_NE(help.find(std::string("quillorc ") + command->Name + " " + command->Synopsis), std::string::npos);
+        for (const OptionSpec& option : command->Options) {
+            const std::string text = option.Help;
+            EXPECT_NE(help.find(option.Name), std::string::npos) << option.Name;
+            EXPECT_TRUE(text.find("(default: ") != std::string::npos || text.find("(required)") != std::string::npos)
+                << option.Name;
+        }
+        const QuillorcRun own = RunQuillorc({command->Name, "--help"});
+        EXPECT_EQ(own.ExitCode, 0);
+        EXPECT_NE(own.Out.find(command->Options.front().Name), std::string::npos);
+    }
+    const QuillorcRun version = RunQuillorc({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(Joined(Lines(version.Out)), "quillorc " QUILLOR_VERSION_STRING "\n");
+}
+
+}  // namespace
