@@ -6,6 +6,7 @@
 
 #include "crash_guard_state.h"
 #include "dbghelp_binding.h"
+#include "exception_frame.h"
 
 namespace {
 
@@ -20,22 +21,31 @@ union SymbolBlock {
 
 }  // namespace
 
-int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
-    if (ReportWritten) {
-        return 0;
-    }
-    ReportWritten = true;
+namespace {
 
+struct ReportJob {
+    EXCEPTION_POINTERS* Pointers;
+    const char* Message;
+    DWORD FaultCode;
+    DWORD FaultAddress;
+};
+
+void WriteReportParts(void* argument) {
+    ReportJob& job = *static_cast<ReportJob*>(argument);
+    ReportStep = "the exception line";
     WriteReportBanner();
-    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
     if (!NoExceptionRecord) {
         const char* name =
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
     }
-    WriteMessageLine(message);
+    ReportStep = "the message";
+    WriteMessageLine(job.Message);
+    ReportStep = "the system information";
     WriteSystemInfo();
 
+    ReportStep = "the fault address";
     char modulePath[ModulePathSize];
     modulePath[0] = '\0';
     int section = 0;
@@ -44,13 +54,69 @@ int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
     WriteFaultAddressLine(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(record.ExceptionAddress)), section,
                           offset, modulePath);
 
-    if (CrashGuardState.SymbolsReady) {
-        WriteRegisters(*pointers->ContextRecord);
+    if (CrashGuardState.SymbolsReady && !ReportWithoutSymbols) {
+        ReportStep = "the registers";
+        WriteRegisters(*job.Pointers->ContextRecord);
+        ReportStep = "the call stack";
         // The walk changes its context; the caller's record stays as it was.
         CONTEXT walkContext;
-        memcpy(&walkContext, pointers->ContextRecord, sizeof walkContext);
-        WriteCallStack(&walkContext);
+        memcpy(&walkContext, job.Pointers->ContextRecord, sizeof walkContext);
+        WriteCallStack(&walkContext, FailingThreadHandle != nullptr ? FailingThreadHandle : GetCurrentThread());
         ReportPrintf("\r\n");
+    }
+}
+
+LONG TakeReportFault(EXCEPTION_POINTERS* pointers, void* argument) {
+    ReportJob& job = *static_cast<ReportJob*>(argument);
+    job.FaultCode = pointers->ExceptionRecord->ExceptionCode;
+    job.FaultAddress = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(pointers->ExceptionRecord->ExceptionAddress));
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Reads one 32-bit word of this process without faulting; false when unreadable.
+bool ReadWord(DWORD address, DWORD& value) {
+    SIZE_T got = 0;
+    return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
+                             &value, sizeof value, &got) &&
+           got == sizeof value;
+}
+
+// Frames beyond the shown ones, counted along the saved-EBP chain without any
+// symbol look-up; the count stops where the chain fails to grow.
+unsigned CountFramesLeftOut(DWORD framePointer) {
+    unsigned count = 0;
+    DWORD next = 0;
+    while (count < MaxCountedFrames && framePointer != 0 && ReadWord(framePointer, next) && next > framePointer) {
+        ++count;
+        framePointer = next;
+    }
+    return count;
+}
+
+bool LiesInModule(DWORD address) {
+    MEMORY_BASIC_INFORMATION region;
+    return VirtualQuery(reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region, sizeof region) != 0 &&
+           region.AllocationBase != nullptr && region.Type == MEM_IMAGE;
+}
+
+}  // namespace
+
+HANDLE FailingThreadHandle;
+bool ReportWithoutSymbols;
+const char* volatile ReportStep;
+
+int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
+    if (ReportWritten) {
+        return 0;
+    }
+    ReportWritten = true;
+
+    // A fault while the report is built must not re-enter it: what was written
+    // stays, and one line says where it stopped.
+    ReportStep = "the report";
+    ReportJob job = {pointers, message, 0, 0};
+    if (!CallWithExceptionFrame(WriteReportParts, TakeReportFault, &job)) {
+        WriteReportFailureLine(ReportStep, job.FaultCode, job.FaultAddress);
     }
     return 0;
 }
@@ -129,11 +195,64 @@ bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], 
     return FindSectionOfOffset(sections, nt->FileHeader.NumberOfSections, rva, section, offset);
 }
 
-void WriteCallStack(CONTEXT* context) {
+namespace {
+
+void WriteFrameLine(const DbgHelpFunctions& dbghelp, DWORD pc, DWORD returnAddress, bool faultSite,
+                    SymbolBlock& symbol) {
+    // A caller's address is where its call returns to, often the next line or,
+    // after a call that never returns, the next function: look up the call itself.
+    DWORD lookup = faultSite || pc == 0 ? pc : pc - 1;
+    char functionText[CallStackTextSize];
+    memset(&symbol, 0, sizeof symbol);
+    symbol.Info.SizeOfStruct = sizeof(SYMBOL_INFO);
+    symbol.Info.MaxNameLen = 1000;
+    DWORD64 displacement = 0;
+    if (pc != 0 && dbghelp.SymFromAddr(CrashGuardState.ProcessHandle, lookup, &displacement, &symbol.Info)) {
+        FormatFrameWithSymbol(functionText, pc, returnAddress, symbol.Info.Name,
+                              static_cast<DWORD>(displacement) + (pc - lookup));
+    } else {
+        char modulePath[ModulePathSize];
+        modulePath[0] = '\0';
+        int section = 0;
+        DWORD offset = 0;
+        FindModuleSection(reinterpret_cast<const void*>(static_cast<UINT_PTR>(pc)), modulePath, section, offset);
+        FormatFrameWithSection(functionText, pc, returnAddress, section, offset, modulePath);
+    }
+
+    IMAGEHLP_LINE source;
+    memset(&source, 0, sizeof source);
+    source.SizeOfStruct = sizeof source;
+    DWORD lineDisplacement = 0;
+    char line[CallStackTextSize];
+    if (pc != 0 && dbghelp.SymGetLineFromAddr(CrashGuardState.ProcessHandle, lookup, &lineDisplacement, &source)) {
+        FormatFrameLine(line, functionText, source.FileName, source.LineNumber);
+    } else {
+        FormatFrameLine(line, functionText, nullptr, 0);
+    }
+    ReportPrintf("%s", line);
+}
+
+}  // namespace
+
+void WriteCallStack(CONTEXT* context, HANDLE thread) {
     WriteCallStackHeading();
     const DbgHelpFunctions* dbghelp = DbgHelp();
     if (dbghelp == nullptr) {
         return;
+    }
+    SymbolBlock symbol;
+    int shown = 0;
+
+    // A fault outside every module (a call through a bad pointer) has no frame
+    // of its own to walk: show it, then walk on from the return address at [ESP].
+    bool faultSite = true;
+    DWORD caller = 0;
+    if (!LiesInModule(context->Eip) && ReadWord(context->Esp, caller)) {
+        WriteFrameLine(*dbghelp, context->Eip, caller, true, symbol);
+        ++shown;
+        context->Eip = caller;
+        context->Esp += 4;
+        faultSite = false;
     }
 
     STACKFRAME64 frame;
@@ -145,47 +264,31 @@ void WriteCallStack(CONTEXT* context) {
     frame.AddrStack.Offset = context->Esp;
     frame.AddrStack.Mode = AddrModeFlat;
 
-    SymbolBlock symbol;
-    memset(&symbol, 0, sizeof symbol);
+    DWORD64 previousFrame = 0;
+    DWORD64 previousStack = 0;
     for (;;) {
-        if (!dbghelp->StackWalk64(IMAGE_FILE_MACHINE_I386, CrashGuardState.ProcessHandle, GetCurrentThread(),
-                                  &frame, context, nullptr, dbghelp->SymFunctionTableAccess64,
-                                  dbghelp->SymGetModuleBase64, nullptr) ||
+        if (!dbghelp->StackWalk64(IMAGE_FILE_MACHINE_I386, CrashGuardState.ProcessHandle, thread, &frame, context,
+                                  nullptr, dbghelp->SymFunctionTableAccess64, dbghelp->SymGetModuleBase64,
+                                  nullptr) ||
             frame.AddrFrame.Offset == 0) {
             break;
         }
-        DWORD pc = static_cast<DWORD>(frame.AddrPC.Offset);
-        DWORD returnAddress = static_cast<DWORD>(frame.AddrReturn.Offset);
-
-        char functionText[CallStackTextSize];
-        symbol.Info.SizeOfStruct = sizeof(SYMBOL_INFO);
-        symbol.Info.MaxNameLen = 1000;
-        DWORD64 displacement = 0;
-        if (dbghelp->SymFromAddr(CrashGuardState.ProcessHandle, frame.AddrPC.Offset, &displacement,
-                                 &symbol.Info)) {
-            FormatFrameWithSymbol(functionText, pc, returnAddress, symbol.Info.Name,
-                                  static_cast<DWORD>(displacement));
-        } else {
-            char modulePath[ModulePathSize];
-            modulePath[0] = '\0';
-            int section = 0;
-            DWORD offset = 0;
-            FindModuleSection(reinterpret_cast<const void*>(static_cast<UINT_PTR>(pc)), modulePath, section,
-                              offset);
-            FormatFrameWithSection(functionText, pc, returnAddress, section, offset, modulePath);
+        // A chain that loops or runs backwards would be walked for ever. A leaf
+        // without a frame of its own shares its caller's frame address, but the
+        // stack pointer still grows.
+        if (previousFrame != 0 && (frame.AddrFrame.Offset < previousFrame ||
+                                   (frame.AddrFrame.Offset == previousFrame && frame.AddrStack.Offset <= previousStack))) {
+            break;
         }
-
-        IMAGEHLP_LINE source;
-        memset(&source, 0, sizeof source);
-        source.SizeOfStruct = sizeof source;
-        DWORD lineDisplacement = 0;
-        char line[CallStackTextSize];
-        if (dbghelp->SymGetLineFromAddr(CrashGuardState.ProcessHandle, pc, &lineDisplacement, &source)) {
-            FormatFrameLine(line, functionText, source.FileName, source.LineNumber);
-        } else {
-            FormatFrameLine(line, functionText, nullptr, 0);
+        previousFrame = frame.AddrFrame.Offset;
+        previousStack = frame.AddrStack.Offset;
+        if (shown == MaxCallStackFrames) {
+            WriteFramesLeftOutLine(1 + CountFramesLeftOut(static_cast<DWORD>(frame.AddrFrame.Offset)));
+            break;
         }
-        ReportPrintf("%s", line);
-        memset(&symbol, 0, sizeof symbol);
+        WriteFrameLine(*dbghelp, static_cast<DWORD>(frame.AddrPC.Offset), static_cast<DWORD>(frame.AddrReturn.Offset),
+                       faultSite, symbol);
+        faultSite = false;
+        ++shown;
     }
 }

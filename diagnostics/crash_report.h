@@ -7,6 +7,18 @@
 #include "crash_report_format.h"
 
 constexpr int ModulePathSize = 260;
+// The call stack shows at most this many frames, then one line with the count
+// of the rest (counted up to MaxCountedFrames).
+constexpr int MaxCallStackFrames = 256;
+constexpr unsigned MaxCountedFrames = 1000000;
+
+// The thread whose failure is reported, for the stack walk; null: the caller.
+extern HANDLE FailingThreadHandle;
+// Set when the symbol handler may not be used (it did not finish in time):
+// the report then ends after the fault address, as without symbols.
+extern bool ReportWithoutSymbols;
+// The part of the report being written (for the line that says where it stopped).
+extern const char* volatile ReportStep;
 
 // Writes the whole report the first time; later calls write nothing. Always 0.
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message);
@@ -25,6 +37,7 @@ const char* ExceptionCodeName(DWORD code);
 bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], int& section,
                        DWORD& offset);
 
-// Walks the current thread's stack from context (which it changes) and writes
-// the call-stack table.
-void WriteCallStack(CONTEXT* context);
+// Walks the stack of thread from context (which it changes) and writes the
+// call-stack table: at most MaxCallStackFrames lines, ending where the frame
+// address fails to grow.
+void WriteCallStack(CONTEXT* context, HANDLE thread);

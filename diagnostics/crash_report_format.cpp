@@ -137,9 +137,11 @@ void WriteReportBanner() {
 
 void WriteExceptionLine(const EXCEPTION_RECORD& record, const char* codeName) {
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+        // The first information word: 0 read, 8 execute (DEP), anything else a write.
+        const ULONG_PTR access = record.ExceptionInformation[0];
+        const char* direction = access == 0 ? "READING from" : access == 8 ? "EXECUTING at" : "WRITING to";
         ReportPrintf("Exception code: %08X (ACCESS VIOLATION) %s %08Xh\r\n",
-                     static_cast<unsigned>(record.ExceptionCode),
-                     record.ExceptionInformation[0] != 0 ? "WRITING to" : "READING from",
+                     static_cast<unsigned>(record.ExceptionCode), direction,
                      static_cast<unsigned>(record.ExceptionInformation[1]));
     } else {
         ReportPrintf("Exception code: %08X %s\r\n", static_cast<unsigned>(record.ExceptionCode),
@@ -201,6 +203,24 @@ void WriteRegisters(const CONTEXT& context) {
 void WriteCallStackHeading() {
     ReportPrintf("\r\nCall stack:\r\n");
     ReportPrintf("Address   Return    Function            SourceFile\r\n");
+}
+
+void WriteFramesLeftOutLine(unsigned count) {
+    ReportPrintf("... %u more frames left out\r\n", count);
+}
+
+void WriteOtherFailureLine(DWORD threadId, DWORD code) {
+    ReportPrintf("Another thread also failed: thread id %u, exception code %08X\r\n", static_cast<unsigned>(threadId),
+                 static_cast<unsigned>(code));
+}
+
+void WriteReportFailureLine(const char* step, DWORD code, DWORD address) {
+    ReportPrintf("\r\nThe report could not be finished: exception %08X at %08X while writing %s.\r\n",
+                 static_cast<unsigned>(code), static_cast<unsigned>(address), step);
+}
+
+void WriteReportStoppedLine(const char* step) {
+    ReportPrintf("\r\nThe report could not be finished: its thread stopped while writing %s.\r\n", step);
 }
 
 void FormatFrameWithSymbol(char (&functionText)[CallStackTextSize], DWORD pc, DWORD returnAddress,

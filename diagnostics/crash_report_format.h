@@ -43,6 +43,14 @@ void WriteWorkingSetLine(SIZE_T workingSet, SIZE_T peakWorkingSet);
 void WriteFaultAddressLine(DWORD address, int section, DWORD offset, const char* modulePath);
 void WriteRegisters(const CONTEXT& context);
 void WriteCallStackHeading();
+// After the call stack's last shown line, when the walk was cut.
+void WriteFramesLeftOutLine(unsigned count);
+// A failure of another thread while the first one is being reported.
+void WriteOtherFailureLine(DWORD threadId, DWORD code);
+// Ends a report whose building faulted: which part was being written, and the fault.
+void WriteReportFailureLine(const char* step, DWORD code, DWORD address);
+// Ends a report whose thread stopped (it waited for a lock the failing thread holds).
+void WriteReportStoppedLine(const char* step);
 
 // One call-stack line, in two steps: the function text (symbol and displacement,
 // or the module's section and offset when there is no symbol), then the line

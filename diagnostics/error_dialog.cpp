@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "crash_guard_state.h"
+#include "crash_guard_thread.h"
 #include "crash_report.h"
 
 ErrorDialogTemplateState ErrorDialogTemplate;
@@ -103,17 +104,79 @@ void AddDialogItem(DWORD style, short x, short y, short cx, short cy, WORD id, c
     AlignToDword();
 }
 
-LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message) {
+namespace {
+
+constexpr int OtherWindowRoom = 64;
+HWND OtherWindows[OtherWindowRoom];
+int OtherWindowCount;
+LONG volatile OtherWindowsDone;
+
+BOOL CALLBACK CollectOtherWindow(HWND window, LPARAM dialog) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && window != reinterpret_cast<HWND>(dialog) && IsWindowVisible(window) &&
+        IsWindowEnabled(window) && OtherWindowCount < OtherWindowRoom) {
+        OtherWindows[OtherWindowCount++] = window;
+    }
+    return TRUE;
+}
+
+// On a thread of its own: disabling a window sends it messages, and a thread
+// that owns windows may be the failing one, which answers only for a while.
+DWORD WINAPI DisableOtherWindowsMain(void*) {
+    for (int i = 0; i < OtherWindowCount; ++i) {
+        EnableWindow(OtherWindows[i], FALSE);
+    }
+    InterlockedExchange(&OtherWindowsDone, 1);
+    return 0;
+}
+
+// The program's other windows take no clicks while the failure is shown.
+void DisableOtherWindows(HWND dialog) {
+    OtherWindowCount = 0;
+    EnumWindows(CollectOtherWindow, reinterpret_cast<LPARAM>(dialog));
+    HANDLE helper = OtherWindowCount == 0
+                        ? nullptr
+                        : CreateThread(nullptr, 64 * 1024, DisableOtherWindowsMain, nullptr,
+                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (helper == nullptr) {
+        InterlockedExchange(&OtherWindowsDone, 1);
+    } else {
+        CloseHandle(helper);
+    }
+}
+
+}  // namespace
+
+bool OtherWindowsDisabled() {
+    return OtherWindowsDone != 0;
+}
+
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    if (OnCrashGuardThread()) {
+        // A fault while a failure is shown, outside the report's own frame:
+        // nothing more can be shown.
+        TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
+    }
+    if (CrashGuardThreadRunning()) {
+        return HandFailureToGuard(pointers, message, exitCode);
+    }
+    return ShowErrorDialogHere(pointers, message, exitCode);
+}
+
+LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    // Built once: a second showing (after Debug, or by the failing thread when
+    // the guard's thread stopped) uses the same template, never doubled controls.
     if (!ErrorDialogTemplate.HeaderWritten) {
         BeginDialogTemplate();
+        const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+        AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
+        AddDialogItem(IsDebuggerAttached() ? buttonStyle : buttonStyle | WS_DISABLED, 170, 5, 50, 15, DebugId,
+                      "BUTTON", "&Debug");
+        AddDialogItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN | ES_READONLY |
+                          ES_MULTILINE,
+                      5, 25, 390, 170, ReportEditId, "EDIT", "");
     }
-    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
-    AddDialogItem(IsDebuggerAttached() ? buttonStyle : buttonStyle | WS_DISABLED, 170, 5, 50, 15, DebugId, "BUTTON",
-                  "&Debug");
-    AddDialogItem(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_WANTRETURN | ES_READONLY |
-                      ES_MULTILINE,
-                  5, 25, 390, 170, ReportEditId, "EDIT", "");
 
     ErrorDialogParams params;
     params.Message = message;
@@ -124,7 +187,8 @@ LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message) {
     if (choice == DebugId) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    TerminateProcess(CrashGuardState.ProcessHandle, 0);
+    // As Windows itself ends a process on an unhandled exception: the code says it failed.
+    TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -132,12 +196,20 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG: {
         const ErrorDialogParams* params = reinterpret_cast<const ErrorDialogParams*>(lParam);
+        SetErrorDialogWindow(dialog);
         WriteCrashReport(params->Pointers, params->Message);
+        WriteOtherFailures();
         SendDlgItemMessageA(dialog, ReportEditId, WM_SETFONT,
                             reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
         SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
+        MarkReportShown();
+        DisableOtherWindows(dialog);
         return TRUE;
     }
+    case ErrorDialogOtherFailure:
+        WriteOtherFailures();
+        SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == QuitId) {
             EndDialog(dialog, QuitId);

@@ -21,8 +21,15 @@ struct ErrorDialogTemplateState {
 extern ErrorDialogTemplateState ErrorDialogTemplate;
 
 // 0 (EXCEPTION_CONTINUE_SEARCH) when Debug was chosen; otherwise the process is
-// terminated with exit code 0 before it returns.
-LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message);
+// terminated with exitCode (the exception code, for a real exception) before it
+// returns. With the guard's thread running, the failure is shown there.
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
+
+// The same on the calling thread, which runs the dialog's modal loop.
+LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
+
+// True once the error dialog has disabled the program's other windows (or found none).
+bool OtherWindowsDisabled();
 
 INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -8,9 +8,12 @@
 #include <runtime_check_installer.h>
 
 #include "crash_guard_state.h"
+#include "crash_guard_thread.h"
 #include "dbghelp_binding.h"
 #include "error_dialog.h"
+#include "exception_frame.h"
 #include "runtime_check_hook.h"
+#include "terminate_hook.h"
 #include "ui_entry.h"
 
 namespace {
@@ -19,31 +22,18 @@ const wchar_t* const RequiredLibraries[] = {L"dbghelp.dll"};
 
 constexpr int PathRoom = 260;
 
-// The structured exception frame around Run. MinGW has no __try/__except, so
-// the i386 record is linked into FS:[0] by hand; the resume point is a
-// __builtin_setjmp buffer that the handler jumps back to after unwinding.
-struct GuardFrame {
-    EXCEPTION_REGISTRATION_RECORD Record;  // first: FS:[0] points here
-    void* Resume[5];
+struct GuardedRun {
+    HINSTANCE Instance;
+    int Result;
 };
 
-EXCEPTION_DISPOSITION __cdecl GuardFrameHandler(EXCEPTION_RECORD* record, void* establisherFrame,
-                                                CONTEXT* context, void* /*dispatcherContext*/) {
-    if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
-        return ExceptionContinueSearch;
-    }
-    EXCEPTION_POINTERS pointers = {record, context};
-    if (GuardFilter(&pointers) != EXCEPTION_EXECUTE_HANDLER) {
-        return ExceptionContinueSearch;
-    }
-    // The handler does nothing: unwind the frames inside ours and go on after Run.
-    GuardFrame* frame = static_cast<GuardFrame*>(establisherFrame);
-    RtlUnwind(establisherFrame, nullptr, record, nullptr);
-    __builtin_longjmp(frame->Resume, 1);
+void RunUserInterface(void* argument) {
+    GuardedRun& run = *static_cast<GuardedRun*>(argument);
+    run.Result = Run(run.Instance);
 }
 
-NT_TIB* ThreadInformation() {
-    return reinterpret_cast<NT_TIB*>(NtCurrentTeb());
+LONG FilterOfTheGuardFrame(EXCEPTION_POINTERS* pointers, void*) {
+    return GuardFilter(pointers);
 }
 
 }  // namespace
@@ -136,16 +126,16 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI IgnoreFilterChange(LPTOP_LEVEL_EXCEPTION_FIL
 }
 
 LONG WINAPI TopLevelFilter(EXCEPTION_POINTERS* pointers) {
-    ShowErrorDialog(pointers, "Unhandled Exception");
+    ShowErrorDialog(pointers, "Unhandled Exception", pointers->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 LONG GuardFilter(EXCEPTION_POINTERS* pointers) {
-    return ShowErrorDialog(pointers, "Exception");
+    return ShowErrorDialog(pointers, "Exception", pointers->ExceptionRecord->ExceptionCode);
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*showCommand*/) {
-    volatile int result = -1;
+    int result = -1;
     CrashGuardState.ProcessHandle = GetCurrentProcess();
     CrashGuardState.SymbolsReady = false;
     CrashGuardState.InstanceHandle = instance;
@@ -155,23 +145,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     if (IsDebuggerAttached()) {
         result = Run(instance);
     } else {
-        InitSymbolHandler();
+        // The symbol handler's set-up takes seconds: the guard's own thread does
+        // it while the window comes up, and a failure meanwhile waits for it.
+        if (!StartCrashGuardThread(InitSymbolHandler)) {
+            InitSymbolHandler();
+        }
         _RTC_SetErrorFunc(RuntimeCheckHook);
+        InstallTerminateHooks();
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
 
-        GuardFrame frame;
-        frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&GuardFrameHandler);
-        frame.Record.Next = static_cast<EXCEPTION_REGISTRATION_RECORD*>(ThreadInformation()->ExceptionList);
-        if (__builtin_setjmp(frame.Resume) == 0) {
-            *static_cast<void* volatile*>(static_cast<void*>(&ThreadInformation()->ExceptionList)) = &frame.Record;
-            result = Run(instance);
+        GuardedRun run = {instance, -1};
+        CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);
+        result = run.Result;
+        if (CrashGuardThreadRunning()) {
+            StopCrashGuardThread();  // it releases the symbol handler
+        } else if (CrashGuardState.SymbolsReady) {
+            DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
         }
-        *static_cast<void* volatile*>(static_cast<void*>(&ThreadInformation()->ExceptionList)) = frame.Record.Next;
-    }
-
-    if (CrashGuardState.SymbolsReady) {
-        DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
     }
     return result;
 }

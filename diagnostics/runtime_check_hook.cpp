@@ -61,18 +61,18 @@ int __cdecl RuntimeCheckHook(int reportType, const char* sourceFile, int line, c
     FormatRuntimeCheckText(text, number, reportType, sourceFile, line, moduleName, fullMessage);
     InterlockedExchange(&RuntimeCheckLock, 0);
 
-    ReportWithoutException(text);
+    ReportWithoutException(text, RuntimeCheckExitCode);
     if (IsDebuggerAttached()) {
         return 1;
     }
-    exit(1);
+    exit(static_cast<int>(RuntimeCheckExitCode));
 }
 
 __attribute__((noinline)) void* CurrentCodeAddress() {
     return __builtin_return_address(0);
 }
 
-__attribute__((noinline)) void ReportWithoutException(const char* text) {
+__attribute__((noinline)) void ReportWithoutException(const char* text, DWORD exitCode) {
     NoExceptionRecord = true;
     memset(&SyntheticRecord, 0, sizeof SyntheticRecord);
     memset(&SyntheticContext, 0, sizeof SyntheticContext);
@@ -85,5 +85,5 @@ __attribute__((noinline)) void ReportWithoutException(const char* text) {
     SyntheticContext.Esp = frame;
     SyntheticContext.Eip = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(code));
     SyntheticRecord.ExceptionAddress = code;
-    ShowErrorDialog(&SyntheticException, text);
+    ShowErrorDialog(&SyntheticException, text, exitCode);
 }

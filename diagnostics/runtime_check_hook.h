@@ -15,7 +15,12 @@ int __cdecl RuntimeCheckHook(int reportType, const char* sourceFile, int line, c
 void FormatRuntimeCheckText(char (&text)[RuntimeCheckTextSize], int number, int reportType,
                             const char* sourceFile, int line, const char* moduleName, const char* fullMessage);
 
-void ReportWithoutException(const char* text);
+// The exit code after a failed run-time check's dialog.
+constexpr DWORD RuntimeCheckExitCode = 1;
+
+// Shows the report of a failure that has no exception record of its own; the
+// process then ends with exitCode.
+void ReportWithoutException(const char* text, DWORD exitCode);
 
 // The code address right after its own call site.
 void* CurrentCodeAddress();

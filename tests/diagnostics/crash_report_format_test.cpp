@@ -33,6 +33,8 @@ TEST_F(ReportTextTest, ExceptionLines) {
          "Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n"},
         {"read", Record(0xC0000005, 0, 0x1234ABCD), "",
          "Exception code: C0000005 (ACCESS VIOLATION) READING from 1234ABCDh\r\n"},
+        {"execute (a call through null)", Record(0xC0000005, 8, 0), "",
+         "Exception code: C0000005 (ACCESS VIOLATION) EXECUTING at 00000000h\r\n"},
         {"named code", Record(0xC0000094), "INT_DIVIDE_BY_ZERO", "Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n"},
         {"unknown code, no text", Record(0xE0001234), "", "Exception code: E0001234 \r\n"},
     };

@@ -4,7 +4,9 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include <runtime_check_installer.h>
 
@@ -30,6 +32,75 @@ int* volatile BadPointer = nullptr;
 
 __attribute__((noinline)) void WriteThroughNull() {
     *BadPointer = 1;
+}
+
+void (*volatile NullFunction)() = nullptr;
+
+// The lines of these calls are checked in the report: a caller's frame names
+// the line of its call, not the line after it.
+__attribute__((noinline)) void CallThroughNull() {
+    NullFunction(); static_assert(__LINE__ == CrashTargetNullCallLine, "keep the header's line in step");
+    asm volatile("");
+}
+
+[[noreturn]] __attribute__((noinline)) void FailWithoutReturning() {
+    *BadPointer = 1;
+    for (;;) {
+    }
+}
+
+// Its call is the last instruction: the return address is the next function's.
+__attribute__((noinline)) void CallThatNeverReturns() {
+    FailWithoutReturning(); static_assert(__LINE__ == CrashTargetNoReturnCallLine, "keep the header's line in step");
+}
+
+int volatile Depth;
+
+// Each call keeps a little of the stack busy, so the recursion is no loop.
+__attribute__((noinline)) void RecurseForever(int level) {
+    volatile char room[64];
+    room[0] = static_cast<char>(level);
+    Depth = level;
+    if (Depth < 0) {
+        return;  // never: keeps the compiler from calling it endless
+    }
+    RecurseForever(level + room[0] - static_cast<char>(level) + 1);
+    asm volatile("");
+}
+
+__attribute__((noinline)) void RecurseThenFail(int levels) {
+    volatile int keep = levels;
+    if (levels == 0) {
+        WriteThroughNull();
+    } else {
+        RecurseThenFail(keep - 1);
+    }
+    asm volatile("");
+}
+
+// A saved frame pointer that points at its own frame: a walk along the chain
+// would go round for ever.
+__attribute__((noinline)) void FailInLoopingFrame() {
+    void** frame = static_cast<void**>(__builtin_frame_address(0));
+    frame[0] = frame;
+    WriteThroughNull();
+    asm volatile("");
+}
+
+DWORD WINAPI RecurseOnThread(void*) {
+    RecurseForever(0);
+    return 0;
+}
+
+// The report reads the executable's headers to name the fault's section.
+void FailWithUnreadableHeaders() {
+    DWORD old = 0;
+    VirtualProtect(GetModuleHandleA(nullptr), 4096, PAGE_NOACCESS, &old);
+    WriteThroughNull();
+}
+
+[[noreturn]] __attribute__((noinline)) void ThrowFromWindowProcedure() {
+    throw std::runtime_error("stand-in failure");
 }
 
 void ChangeFilter() {
@@ -58,6 +129,11 @@ void OpenFileDialog(HWND owner) {
 INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
+        // A failure as soon as the window is up, while the guard may still be
+        // setting up the symbol handler.
+        if (strstr(GetCommandLineA(), CrashTargetFailAtStart) != nullptr) {
+            PostMessageA(dialog, CrashTargetWriteNull, 0, 0);
+        }
         return TRUE;
     case CrashTargetWriteNull:
         WriteThroughNull();
@@ -70,6 +146,31 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
             report(1, nullptr, 0, nullptr, "Run-Time Check Failure #%d - stand-in check", 3);
         }
         return TRUE;
+    case CrashTargetCallNull:
+        CallThroughNull();
+        return TRUE;
+    case CrashTargetNoReturnCall:
+        CallThatNeverReturns();
+        return TRUE;
+    case CrashTargetRecurse:
+        RecurseForever(0);
+        return TRUE;
+    case CrashTargetRecurseOnThread:
+        CloseHandle(CreateThread(nullptr, 0, RecurseOnThread, nullptr, 0, nullptr));
+        return TRUE;
+    case CrashTargetDeepStack:
+        RecurseThenFail(static_cast<int>(wParam));
+        return TRUE;
+    case CrashTargetLoopingFrames:
+        FailInLoopingFrame();
+        return TRUE;
+    case CrashTargetUnreadableHeaders:
+        FailWithUnreadableHeaders();
+        return TRUE;
+    case CrashTargetThrow:
+        ThrowFromWindowProcedure();
+    case CrashTargetAbort:
+        abort();
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;

@@ -17,4 +17,28 @@ constexpr UINT CrashTargetOpenFileDialog = WM_APP + 3;
 // run-time library would: number 3, type 1, no file and no module.
 constexpr UINT CrashTargetRuntimeCheck = WM_APP + 4;
 
+// Calls through a null function pointer (line CrashTargetNullCallLine).
+constexpr UINT CrashTargetCallNull = WM_APP + 5;
+// Ends a function with a call that never returns and faults (line CrashTargetNoReturnCallLine).
+constexpr UINT CrashTargetNoReturnCall = WM_APP + 6;
+// Recurses without end on the user-interface thread, or on a new thread.
+constexpr UINT CrashTargetRecurse = WM_APP + 7;
+constexpr UINT CrashTargetRecurseOnThread = WM_APP + 8;
+// Recurses wParam levels deep (RecurseThenFail), then writes through null.
+constexpr UINT CrashTargetDeepStack = WM_APP + 9;
+// Writes through null below a frame whose saved frame pointer points at itself.
+constexpr UINT CrashTargetLoopingFrames = WM_APP + 10;
+// Makes the executable's header page unreadable, then writes through null.
+constexpr UINT CrashTargetUnreadableHeaders = WM_APP + 11;
+// Throws std::runtime_error("stand-in failure") out of the dialog procedure.
+constexpr UINT CrashTargetThrow = WM_APP + 12;
+// Calls abort().
+constexpr UINT CrashTargetAbort = WM_APP + 13;
+
+constexpr int CrashTargetNullCallLine = 42;
+constexpr int CrashTargetNoReturnCallLine = 54;
+
+// On the command line: write through null as soon as the window is up.
+constexpr char CrashTargetFailAtStart[] = "--fail-at-start";
+
 constexpr char CrashTargetCaption[] = "Crash target";

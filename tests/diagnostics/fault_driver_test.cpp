@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
-constexpr DWORD RetryWaitMs = 8000;
+// A guard that is stuck hands the report back to the failing thread after 30 s.
+constexpr DWORD DialogWaitMs = 60000;
+constexpr DWORD RetryWaitMs = 15000;  // the report waits for the symbol handler's set-up
 constexpr DWORD MessageWaitMs = 5000;
 
 std::string WindowsPath(std::string path) {
@@ -64,7 +67,7 @@ public:
         DeleteCriticalSection(&lock_);
     }
 
-    bool Start(const std::string& exe) {
+    bool Start(const std::string& exe, const char* arguments = nullptr) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE writeEnd = nullptr;
         if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 1 << 16)) {
@@ -76,6 +79,9 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = writeEnd;
         std::string commandLine = "\"" + exe + "\"";
+        if (arguments != nullptr) {
+            commandLine += std::string(" ") + arguments;
+        }
         BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                       &startup, &info_);
         CloseHandle(writeEnd);
@@ -141,7 +147,8 @@ private:
 struct WindowSearch {
     DWORD ProcessId;
     const char* Caption;
-    HWND Found;
+    HWND Found;  // the first
+    int Count;
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
@@ -151,19 +158,25 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     char caption[256] = "";
     if (owner == search->ProcessId && IsWindowVisible(window) &&
         GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
-        search->Found = window;
-        return FALSE;
+        if (search->Found == nullptr) {
+            search->Found = window;
+        }
+        ++search->Count;
     }
     return TRUE;
+}
+
+WindowSearch FindWindows(ChildProcess& child, const char* caption) {
+    WindowSearch search = {child.Id(), caption, nullptr, 0};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search;
 }
 
 // A visible top-level window of the child with that caption, or null in time.
 HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-        WindowSearch search = {child.Id(), caption, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.Found != nullptr) {
-            return search.Found;
+        if (HWND found = FindWindows(child, caption).Found) {
+            return found;
         }
         if (child.Exited()) {
             return nullptr;
@@ -205,9 +218,14 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
     return report;
 }
 
-enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, OwnCodeNullWrite, FilterChangeThenOtherThread,
-                   FileDialogThenFilterChange, RuntimeCheck };
+enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZero, OwnCodeNullWrite, FailAtStart,
+                   FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
+                   UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
+                   UncaughtThrow, Abort };
 enum class Close { Quit, Escape };
+
+// How much of the report a row expects: registers and call stack, or neither.
+enum ReportDetail : int { CutReport = 0, FullReport = 1 };
 
 struct FaultCase {
     const char* Name;
@@ -217,6 +235,13 @@ struct FaultCase {
     bool NeedsCrashTarget;
     std::vector<std::string> Expected;      // lines or parts of lines the report must hold
     std::vector<std::string> TargetFrames;  // further call-stack parts when the target is crash_target
+    DWORD ExitCode = EXCEPTION_ACCESS_VIOLATION;
+    const char* FirstLine = "Exception code: C0000005 (ACCESS VIOLATION) ";  // after the banner
+    int Detail = FullReport;
+    std::vector<std::pair<std::string, int>> CallLines = {};  // a caller's frame and its call's line in crash_target.cpp
+    int MostStackLines = -1;                             // -1: any number
+    bool WindowDisabled = true;                          // false: its thread cannot answer (exhausted stack)
+    const char* LaterText = nullptr;                     // text the shown report gets once the dialog is up
 };
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
@@ -255,6 +280,26 @@ void AskForFilterChange(ChildProcess& child, HWND window) {
         << "SetUnhandledExceptionFilter after the lock returns null: " << child.Output();
 }
 
+struct PostedFault {
+    Fault Kind;
+    UINT Message;
+    WPARAM Parameter;
+};
+
+const PostedFault PostedFaults[] = {
+    {Fault::OwnCodeNullWrite, CrashTargetWriteNull, 0},
+    {Fault::RuntimeCheck, CrashTargetRuntimeCheck, 0},
+    {Fault::CallNull, CrashTargetCallNull, 0},
+    {Fault::NoReturnCall, CrashTargetNoReturnCall, 0},
+    {Fault::UiThreadRecursion, CrashTargetRecurse, 0},
+    {Fault::OtherThreadRecursion, CrashTargetRecurseOnThread, 0},
+    {Fault::DeepStack, CrashTargetDeepStack, 3000},
+    {Fault::LoopingFrames, CrashTargetLoopingFrames, 0},
+    {Fault::UnreadableHeaders, CrashTargetUnreadableHeaders, 0},
+    {Fault::UncaughtThrow, CrashTargetThrow, 0},
+    {Fault::Abort, CrashTargetAbort, 0},
+};
+
 class GuardFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(GuardFaults, ReportDialogAndExitCode) {
@@ -263,7 +308,8 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         GTEST_SKIP() << "needs crash_target.exe's private messages";
     }
     ChildProcess child;
-    ASSERT_TRUE(child.Start(TargetPath)) << "cannot start " << TargetPath << ", error " << GetLastError();
+    ASSERT_TRUE(child.Start(TargetPath, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
+        << "cannot start " << TargetPath << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
@@ -274,15 +320,15 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     case Fault::OtherThreadJumpToZero:
         InjectJumpToZeroOnNewThread(child);
         break;
-    case Fault::OwnCodeNullWrite:
-        PostMessageA(window, CrashTargetWriteNull, 0, 0);
+    case Fault::TwoThreadsJumpToZero:
+        InjectJumpToZeroOnNewThread(child);
+        InjectJumpToZeroOnNewThread(child);
+        break;
+    case Fault::FailAtStart:
         break;
     case Fault::FilterChangeThenOtherThread:
         AskForFilterChange(child, window);
         InjectJumpToZeroOnNewThread(child);
-        break;
-    case Fault::RuntimeCheck:
-        PostMessageA(window, CrashTargetRuntimeCheck, 0, 0);
         break;
     case Fault::FileDialogThenFilterChange: {
         PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
@@ -294,12 +340,20 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         InjectJumpToZeroOnNewThread(child);
         break;
     }
+    default:
+        // A fault of crash_target's own, asked for by its private message.
+        for (const PostedFault& posted : PostedFaults) {
+            if (posted.Kind == c.Kind) {
+                PostMessageA(window, posted.Message, posted.Parameter, 0);
+            }
+        }
+        break;
     }
     if (HasFatalFailure()) {
         return;
     }
 
-    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : WindowWaitMs);
+    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : DialogWaitMs);
     for (int attempt = 1; dialog == nullptr && c.Kind == Fault::UiThreadJumpToZero && attempt < 3; ++attempt) {
         // Under Wine a changed context is now and then dropped; inject again.
         InjectJumpToZeroOnUiThread(window);
@@ -321,6 +375,24 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     // The edit control trades WS_BORDER for a client edge when it is created.
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE)) & 0x50301804u, 0x50301804u);
     std::string shown = ControlText(edit);
+    for (DWORD start = GetTickCount(); c.LaterText != nullptr && shown.find(c.LaterText) == std::string::npos &&
+                                       GetTickCount() - start < WindowWaitMs;
+         Sleep(50)) {
+        shown = ControlText(edit);
+    }
+    EXPECT_EQ(FindWindows(child, "Quillor : Error").Count, 1) << "one failure, one dialog";
+
+    // While the failure is shown, the program's other windows take no clicks.
+    if (c.WindowDisabled) {
+        for (DWORD start = GetTickCount(); IsWindowEnabled(window) && GetTickCount() - start < WindowWaitMs;
+             Sleep(50)) {
+        }
+        EXPECT_FALSE(IsWindowEnabled(window)) << "the program's window is disabled under the error dialog";
+    }
+    if (TargetIsCrashTarget && c.Kind == Fault::UiThreadJumpToZero) {
+        PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
+        EXPECT_EQ(WaitForWindow(child, "Open", 2000), nullptr) << "the failed thread runs none of its code";
+    }
 
     if (c.CloseBy == Close::Quit) {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(quit));
@@ -328,7 +400,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         PostMessageA(quit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
         PostMessageA(quit, WM_KEYUP, VK_ESCAPE, 0xC0010001);
     }
-    EXPECT_EQ(child.WaitForExit(ExitWaitMs), 0u);
+    EXPECT_EQ(child.WaitForExit(ExitWaitMs), c.ExitCode) << "the exit code is the failure's";
 
     std::string problem;
     std::string echoed = ReportFromOutput(child.Output(), problem);
@@ -336,19 +408,39 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     EXPECT_EQ(echoed, shown) << "standard output carries the report the dialog shows";
 
     const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
-    const std::string firstLine =
-        c.Kind == Fault::RuntimeCheck ? "Message :  " : "Exception code: C0000005 (ACCESS VIOLATION) ";
+    const std::string firstLine = c.FirstLine;
     EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
-    if (c.Kind == Fault::RuntimeCheck) {
+    if (firstLine.rfind("Message :  ", 0) == 0) {
         EXPECT_EQ(shown.find("Exception code:"), std::string::npos) << shown;
     }
     EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
               std::string::npos)
         << shown;
-    EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n"),
-              std::string::npos)
-        << shown;
+    const std::string stackHeading = "\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n";
+    if (c.Detail == FullReport) {
+        EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
+    } else {
+        EXPECT_EQ(shown.find("\r\nRegisters:"), std::string::npos) << shown;
+    }
+    size_t stackStart = shown.find(stackHeading);
+    if (c.MostStackLines >= 0 && stackStart != std::string::npos) {
+        size_t stackEnd = shown.find("\r\n\r\n", stackStart + stackHeading.size());
+        std::string table = shown.substr(stackStart + stackHeading.size(), stackEnd - stackStart - stackHeading.size());
+        int lines = 1;
+        for (size_t at = 0; (at = table.find("\r\n", at)) != std::string::npos; at += 2) {
+            ++lines;
+        }
+        EXPECT_LE(lines, c.MostStackLines) << shown;
+    }
+    for (const auto& call : c.CallLines) {
+        size_t at = shown.find("  " + call.first + "+0x");
+        ASSERT_NE(at, std::string::npos) << "no frame of " << call.first << " in\n" << shown;
+        std::string line = shown.substr(at, shown.find("\r\n", at) - at);
+        std::string place = "crash_target.cpp line " + std::to_string(call.second);
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), place.size())), place)
+            << "a caller names the line of its call: " << line;
+    }
     std::vector<std::string> expected = c.Expected;
     if (TargetIsCrashTarget) {
         expected.insert(expected.end(), c.TargetFrames.begin(), c.TargetFrames.end());
@@ -377,11 +469,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  RunCrashTargetDialog+0x", "crash_target.cpp line "}},
         FaultCase{"OtherThreadJumpToZero", Fault::OtherThreadJumpToZero, Close::Escape, "Unhandled Exception",
                   false, NoModuleFault, {}},
+        FaultCase{"TwoThreadsJumpToZero", Fault::TwoThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
+                  {"\r\nFault address:  00000000 00:00000000 \r\n",
+                   "\r\nAnother thread also failed: thread id "},
+                  {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, -1, true,
+                  ", exception code C0000005\r\n"},
         FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
                   {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
                    "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
                    "  RunCrashTargetDialog+0x", "  Run+0x", "  WinMain+0x", "crash_target.cpp line ",
                    "process_entry.cpp line "},
+                  {}},
+        FaultCase{"FailureWhileSymbolsLoad", Fault::FailAtStart, Close::Quit, "Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  CrashTargetDialogProc+0x",
+                   "crash_target.cpp line "},
                   {}},
         FaultCase{"FilterChangeAfterLock", Fault::FilterChangeThenOtherThread, Close::Quit, "Unhandled Exception",
                   true, NoModuleFault, {}},
@@ -394,7 +495,37 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {" 01:", " $EXE\r\n", "  ReportWithoutException+0x", "  RuntimeCheckHook+0x",
                    "  CrashTargetDialogProc", "runtime_check_hook.cpp line "},
-                  {}}),
+                  {}, 1, "Message :  "},
+        FaultCase{"CallThroughNull", Fault::CallNull, Close::Quit, "Exception", true, NoModuleFault, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) EXECUTING at 00000000h\r\n",
+                  true, {{"CallThroughNull", CrashTargetNullCallLine}}},
+        FaultCase{"CallThatNeverReturns", Fault::NoReturnCall, Close::Quit, "Exception", true,
+                  {"  FailWithoutReturning+0x"}, {}, EXCEPTION_ACCESS_VIOLATION,
+                  "Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n", true,
+                  {{"CallThatNeverReturns", CrashTargetNoReturnCallLine}}},
+        FaultCase{"StackOverflowOnUiThread", Fault::UiThreadRecursion, Close::Quit, "Exception", true,
+                  {"  RecurseForever+0x", " more frames left out\r\n"}, {}, EXCEPTION_STACK_OVERFLOW,
+                  "Exception code: C00000FD STACK_OVERFLOW\r\n", true, {}, 257, false},
+        FaultCase{"StackOverflowOnOtherThread", Fault::OtherThreadRecursion, Close::Escape, "Unhandled Exception",
+                  true, {"  RecurseForever+0x", " more frames left out\r\n"}, {}, EXCEPTION_STACK_OVERFLOW,
+                  "Exception code: C00000FD STACK_OVERFLOW\r\n", true, {}, 257},
+        FaultCase{"ThreeThousandFrames", Fault::DeepStack, Close::Quit, "Exception", true,
+                  {"  WriteThroughNull+0x", "  RecurseThenFail+0x", "\r\n... 2", " more frames left out\r\n"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, 257},
+        FaultCase{"FrameChainThatLoops", Fault::LoopingFrames, Close::Quit, "Exception", true,
+                  {"  WriteThroughNull+0x", "  FailInLoopingFrame+0x"}, {}, EXCEPTION_ACCESS_VIOLATION,
+                  "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, 8},
+        FaultCase{"FaultWhileTheReportIsBuilt", Fault::UnreadableHeaders, Close::Quit, "Exception", true,
+                  {"\r\nPage(swap) file: ", "\r\nThe report could not be finished: exception C0000005 at ",
+                   " while writing the fault address.\r\n"},
+                  {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
+                  false},
+        FaultCase{"UncaughtThrow", Fault::UncaughtThrow, Close::Quit,
+                  "terminate called after throwing an instance of 'std::runtime_error'\r\n  what():  stand-in failure",
+                  true, {"  TerminateHook+0x", "  ThrowFromWindowProcedure+0x", "  RunCrashTargetDialog+0x"}, {}, 3,
+                  "Message :  "},
+        FaultCase{"Abort", Fault::Abort, Close::Escape, "abort() was called (SIGABRT)", true,
+                  {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {

@@ -1,11 +1,40 @@
-// The run-time-check report text, and the installer's contract.
+// The texts of reports without an exception record (a failed run-time check,
+// std::terminate), and the installer's contract.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include <runtime_check_installer.h>
 
 #include "runtime_check_hook.h"
+#include "terminate_hook.h"
 
 namespace {
+
+TEST(TerminateText, TypeAndWhatWhereKnown) {
+    struct Case {
+        const char* TypeName;
+        const char* What;
+        const char* Expected;
+    } cases[] = {
+        {nullptr, nullptr, "terminate called without an active exception"},
+        {"int", nullptr, "terminate called after throwing an instance of 'int'"},
+        {"std::length_error", "vector::reserve",
+         "terminate called after throwing an instance of 'std::length_error'\r\n  what():  vector::reserve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        char text[TerminateTextSize];
+        memset(text, 'x', sizeof text);
+        FormatTerminateText(text, c.TypeName, c.What);
+        EXPECT_STREQ(text, c.Expected);
+    }
+    std::string longWhat(2 * TerminateTextSize, 'w');
+    char text[TerminateTextSize];
+    FormatTerminateText(text, "std::runtime_error", longWhat.c_str());
+    EXPECT_EQ(strlen(text), static_cast<size_t>(TerminateTextSize - 1)) << "cut to the buffer, terminated";
+}
 
 TEST(RuntimeCheckText, NullFileAndModuleGetStandIns) {
     char text[RuntimeCheckTextSize];

@@ -1,0 +1,286 @@
+#include "crash_guard_thread.h"
+
+#include "crash_guard_state.h"
+#include "crash_report.h"
+#include "dbghelp_binding.h"
+#include "error_dialog.h"
+
+namespace {
+
+constexpr SIZE_T GuardStackSize = 1 << 20;
+// How long a failure waits for the guard to take it (the symbol handler's
+// set-up takes a few seconds under Wine), and as long again to show it. A guard
+// that has not shown it by then is stuck (on a lock that the failing thread
+// holds, say): the failing thread then shows what there is itself.
+constexpr DWORD ShowWaitMs = 30000;
+// How long a failing thread answers sent messages, so that its windows can be
+// disabled; it runs none of its own code after that.
+constexpr DWORD AnswerSentMessagesMs = 10000;
+constexpr DWORD StopWaitMs = 10000;
+constexpr DWORD FirstWindowWaitMs = 3000;
+constexpr DWORD WaitSliceMs = 50;
+
+enum RequestStates : LONG { NoRequest, RequestPosted, TakenByGuard, TakenByStandIn };
+
+struct FailureRequest {
+    EXCEPTION_POINTERS* Pointers;
+    const char* Message;
+    DWORD ExitCode;
+    HANDLE Thread;  // a real handle of the failing thread, for the stack walk
+};
+
+struct OtherFailure {
+    DWORD ThreadId;
+    DWORD Code;
+    LONG volatile Filled;
+};
+constexpr LONG OtherFailureRoom = 8;
+
+HANDLE GuardThread;
+DWORD volatile GuardThreadId;
+DWORD volatile StandInThreadId;
+HANDLE volatile ServingThread;  // the one that shows the failure: the guard, or its stand-in
+HANDLE RequestEvent;
+HANDLE StopEvent;
+HANDLE ServedEvent;  // set only when Debug was chosen
+void (*Prepare)();
+
+LONG volatile FailingThreadId;
+LONG volatile RequestState;
+LONG volatile Choice;
+FailureRequest Request;
+
+OtherFailure OtherFailures[OtherFailureRoom];
+LONG volatile OtherFailureCount;
+LONG OtherFailuresWritten;  // guard thread only
+HWND volatile ErrorDialogWindow;
+LONG volatile ReportShown;
+
+void Serve() {
+    FailingThreadHandle = Request.Thread;
+    LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
+    InterlockedExchange(&Choice, choice);
+    SetEvent(ServedEvent);
+}
+
+BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window)) {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The symbol handler's set-up competes with the user interface's start for the
+// loader and the system: it begins once a window of the process is shown (or a
+// failure asks for it, or after a bounded wait). False: the program ended first.
+bool WaitForTheFirstWindow() {
+    HANDLE events[2] = {RequestEvent, StopEvent};
+    for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
+        bool shown = false;
+        EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
+        if (shown) {
+            return true;
+        }
+        DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
+        if (which == WAIT_OBJECT_0) {
+            SetEvent(RequestEvent);  // taken once the symbols are there
+            return true;
+        }
+        if (which == WAIT_OBJECT_0 + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+DWORD WINAPI GuardThreadMain(void*) {
+    if (!WaitForTheFirstWindow()) {
+        return 0;
+    }
+    Prepare();
+    HANDLE events[2] = {RequestEvent, StopEvent};
+    for (;;) {
+        DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (which != WAIT_OBJECT_0) {
+            break;
+        }
+        if (InterlockedCompareExchange(&RequestState, TakenByGuard, RequestPosted) == RequestPosted) {
+            Serve();
+        }
+    }
+    if (CrashGuardState.SymbolsReady) {
+        DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
+    }
+    return 0;
+}
+
+// Stands in for a stuck guard when the failing thread has no stack left.
+DWORD WINAPI StandInMain(void*) {
+    StandInThreadId = GetCurrentThreadId();
+    LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
+    InterlockedExchange(&Choice, choice);
+    SetEvent(ServedEvent);
+    return 0;
+}
+
+void RecordOtherFailure(DWORD threadId, DWORD code) {
+    LONG slot = InterlockedIncrement(&OtherFailureCount) - 1;
+    if (slot < OtherFailureRoom) {
+        OtherFailures[slot].ThreadId = threadId;
+        OtherFailures[slot].Code = code;
+        InterlockedExchange(&OtherFailures[slot].Filled, 1);
+    }
+    HWND dialog = ErrorDialogWindow;
+    if (dialog != nullptr) {
+        PostMessageA(dialog, ErrorDialogOtherFailure, 0, 0);
+    }
+}
+
+// Waits until Debug was chosen; when the thread that shows the failure ends
+// without ending the process, the process ends here. answerUntil: until then
+// sent messages are answered (not for an exhausted stack: that has no room).
+LONG WaitForTheGuard(DWORD exitCode, bool answerSentMessages) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE handles[2] = {ServedEvent, ServingThread};
+        DWORD count = handles[1] != nullptr ? 2 : 1;
+        DWORD which;
+        if (answerSentMessages && !OtherWindowsDisabled() && GetTickCount() - start < AnswerSentMessagesMs) {
+            which = MsgWaitForMultipleObjects(count, handles, FALSE, WaitSliceMs, QS_SENDMESSAGE);
+            if (which == WAIT_OBJECT_0 + count) {
+                MSG message;
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                continue;
+            }
+        } else {
+            which = WaitForMultipleObjects(count, handles, FALSE, WaitSliceMs * 20);
+        }
+        if (which == WAIT_OBJECT_0) {
+            return Choice;
+        }
+        if (which == WAIT_OBJECT_0 + 1) {
+            TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
+        }
+    }
+}
+
+}  // namespace
+
+bool StartCrashGuardThread(void (*prepare)()) {
+    Prepare = prepare;
+    RequestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr) {
+        return false;
+    }
+    DWORD id = 0;
+    GuardThread = CreateThread(nullptr, GuardStackSize, GuardThreadMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
+    if (GuardThread == nullptr) {
+        return false;
+    }
+    GuardThreadId = id;
+    ServingThread = GuardThread;
+    return true;
+}
+
+void StopCrashGuardThread() {
+    if (GuardThread == nullptr) {
+        return;
+    }
+    SetEvent(StopEvent);
+    // A failure being shown ends the process itself, once its dialog is closed.
+    while (WaitForSingleObject(GuardThread, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
+    }
+}
+
+bool OnCrashGuardThread() {
+    DWORD self = GetCurrentThreadId();
+    return GuardThread != nullptr && (self == GuardThreadId || self == StandInThreadId);
+}
+
+bool CrashGuardThreadRunning() {
+    return GuardThread != nullptr;
+}
+
+LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    DWORD self = GetCurrentThreadId();
+    LONG first = InterlockedCompareExchange(&FailingThreadId, static_cast<LONG>(self), 0);
+    if (first != 0) {
+        // Another failure is being reported: name this one in it, and never go
+        // back into the code that failed.
+        if (static_cast<DWORD>(first) != self) {
+            RecordOtherFailure(self, pointers->ExceptionRecord->ExceptionCode);
+        }
+        return WaitForTheGuard(exitCode, false);
+    }
+
+    Request.Pointers = pointers;
+    Request.Message = message;
+    Request.ExitCode = exitCode;
+    Request.Thread = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Request.Thread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    InterlockedExchange(&RequestState, RequestPosted);
+    SetEvent(RequestEvent);
+
+    const bool roomOnStack = pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW;
+    // Bounded twice: for the guard to take the failure, then to show it.
+    DWORD start = GetTickCount();
+    bool taken = false;
+    while (ReportShown == 0 && GetTickCount() - start < ShowWaitMs) {
+        if (!taken && RequestState != RequestPosted) {
+            taken = true;
+            start = GetTickCount();
+        }
+        if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
+            return Choice;
+        }
+    }
+    if (ReportShown == 0) {
+        // The guard is stuck. Stopped for good, it cannot touch the report or
+        // the template while another thread shows them.
+        SuspendThread(GuardThread);
+        taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
+        // Not taken: it is still inside the symbol handler, which must then not be used.
+        ReportWithoutSymbols = !taken;
+        FailingThreadHandle = Request.Thread;
+        if (ReportWritten) {
+            WriteReportStoppedLine(ReportStep);
+        }
+        if (roomOnStack) {
+            StandInThreadId = self;
+            return ShowErrorDialogHere(pointers, message, exitCode);
+        }
+        HANDLE standIn = CreateThread(nullptr, GuardStackSize, StandInMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                      nullptr);
+        if (standIn == nullptr) {
+            TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
+        }
+        ServingThread = standIn;
+    }
+    return WaitForTheGuard(exitCode, roomOnStack);
+}
+
+void WriteOtherFailures() {
+    LONG count = OtherFailureCount;
+    if (count > OtherFailureRoom) {
+        count = OtherFailureRoom;
+    }
+    while (OtherFailuresWritten < count && OtherFailures[OtherFailuresWritten].Filled != 0) {
+        const OtherFailure& other = OtherFailures[OtherFailuresWritten];
+        WriteOtherFailureLine(other.ThreadId, other.Code);
+        ++OtherFailuresWritten;
+    }
+}
+
+void MarkReportShown() {
+    InterlockedExchange(&ReportShown, 1);
+}
+
+void SetErrorDialogWindow(HWND dialog) {
+    InterlockedExchangePointer(reinterpret_cast<void* volatile*>(const_cast<HWND*>(&ErrorDialogWindow)), dialog);
+}

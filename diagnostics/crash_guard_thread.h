@@ -1,0 +1,37 @@
+// The crash guard's own thread. Made when the guard is armed, it first sets up
+// the symbol handler (so that work is off the path to the first window), then
+// waits for a failure. A failing thread hands its EXCEPTION_POINTERS over and
+// waits; the report is built and the error dialog shown on this thread's own
+// stack, so a thread whose stack is exhausted still gets its report, and two
+// failing threads never share the report or the dialog's template. It is the
+// only thread that calls into dbghelp.
+#pragma once
+
+#include <windows.h>
+
+// Starts the thread, which runs prepare (the symbol handler's set-up) first.
+// False when it could not be made; failures are then shown on their own thread.
+bool StartCrashGuardThread(void (*prepare)());
+
+// At a normal end: the thread finishes its set-up, releases the symbol handler
+// and ends. Waits a bounded time, or, while a failure is being shown, until the
+// guard has ended the process.
+void StopCrashGuardThread();
+
+// True on a thread that shows a failure (the guard's, or its stand-in).
+bool OnCrashGuardThread();
+bool CrashGuardThreadRunning();
+
+// Hands the calling thread's failure to the guard and waits. Only the first
+// failing thread is reported; a later one is named in that report and waits
+// too. Returns only when Debug was chosen (EXCEPTION_CONTINUE_SEARCH); otherwise
+// the guard ends the process with exitCode.
+LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
+
+// On the guard's thread: the lines for failures of other threads not yet in the
+// report. The error dialog gets ErrorDialogOtherFailure when one comes later.
+void WriteOtherFailures();
+constexpr UINT ErrorDialogOtherFailure = WM_APP + 1;
+void SetErrorDialogWindow(HWND dialog);
+// The report is in the dialog: the failing thread stops waiting for that.
+void MarkReportShown();
