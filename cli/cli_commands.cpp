@@ -1,7 +1,7 @@
 #include "cli_commands.h"
 
 std::vector<const CommandSpec*> AllCommands() {
-    return {&kConvertCommand, &kFacesCommand};
+    return {&kConvertCommand, &kFacesCommand, &kInfoCommand, &kPreviewCommand};
 }
 
 const OptionSpec kCharsetOption = {

@@ -10,6 +10,8 @@
 
 extern const CommandSpec kConvertCommand;
 extern const CommandSpec kFacesCommand;
+extern const CommandSpec kInfoCommand;
+extern const CommandSpec kPreviewCommand;
 
 // Every command, in the order that --help lists them.
 std::vector<const CommandSpec*> AllCommands();

@@ -10,6 +10,7 @@
 #include "cli_files.h"
 #include "cli_report.h"
 #include "conversion_jobs.h"
+#include "proof_sheet.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ struct ConvertSettings {
     long Jobs = 1;
     bool Json = false;
     bool Quiet = false;
+    std::string Preview;  // the proof sheets' name, as OUT; empty for none
 };
 
 // Every check of the command line; false after the usage error is reported.
@@ -158,6 +160,15 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
 
     if (settings.Sizes.size() > 1 && settings.Output.find("{size}") == std::string::npos) {
         return fail("several sizes need {size} in the output name, so that each gets a file of its own");
+    }
+    if (const std::string* preview = arguments.Value("--preview")) {
+        settings.Preview = *preview;
+        if (settings.Preview.empty() || settings.Preview == settings.Output) {
+            return fail("--preview needs a file name of its own for the proof sheet");
+        }
+        if (settings.Sizes.size() > 1 && settings.Preview.find("{size}") == std::string::npos) {
+            return fail("several sizes need {size} in the --preview name, so that each gets a sheet of its own");
+        }
     }
     return true;
 }
@@ -290,6 +301,24 @@ int RunConvert(const ParsedArguments& arguments) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         allWritten = allWritten && outcomes[i].Written;
         entries.push_back(OutputJson(settings, requests[i], outcomes[i]));
+        if (settings.Preview.empty()) {
+            continue;
+        }
+        // Each written file's sheet, drawn from the file itself through the reader.
+        std::string sheet = settings.Preview;
+        ReplaceAll(sheet, "{size}", settings.Sizes[i].Text);
+        ReplaceAll(sheet, "{face}", std::to_string(settings.Face));
+        bool drawn = false;
+        if (outcomes[i].Written) {
+            if (std::optional<std::string> problem =
+                    WriteBmfPreview(requests[i].OutputPath, sheet, kDefaultSampleText, 1)) {
+                PrintProblem(*problem);
+            } else {
+                drawn = true;
+            }
+        }
+        allWritten = allWritten && drawn;
+        entries.back()["preview"] = drawn ? nlohmann::ordered_json(ToUtf8(sheet)) : nlohmann::ordered_json(nullptr);
     }
     if (settings.Json) {
         PrintJson({{"outputs", entries}});
@@ -321,6 +350,9 @@ const CommandSpec kConvertCommand = {
         {"--jobs", "-j", "N", "convert up to N files at once (default: the number of cores)"},
         kJsonOption,
         {"--quiet", nullptr, nullptr, "print only the messages of files that were not written (default: all)"},
+        {"--preview", nullptr, "PNG",
+         "also draw each written file's proof sheet into PNG, as quillorc preview does; {size} and {face} as in "
+         "OUT (default: none)"},
     },
     RunConvert,
 };

@@ -297,10 +297,8 @@ bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog&
     return false;
 }
 
-void ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log) {
+bool ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log) {
     // Large (256 bitmaps and their tables), and only for this one call.
     std::unique_ptr<BmfImage> image(new BmfImage());
-    if (RenderBmfImage(font, height, dpi, *image, log)) {
-        SaveBmfImage(*image, outputPath, log);
-    }
+    return RenderBmfImage(font, height, dpi, *image, log) && SaveBmfImage(*image, outputPath, log);
 }

@@ -80,4 +80,5 @@ bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog&
                   BmfStreamOpener openStream = OpenBmfOutputStream);
 
 // The whole conversion: render, then save; every outcome goes to the log.
-void ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log);
+// True when the output file is complete.
+bool ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log);

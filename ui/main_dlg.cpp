@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "about_box.h"
 #include "bmf_export.h"
+#include "file_drop.h"
+#include "system_menu.h"
 
 namespace {
 
@@ -160,6 +163,9 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 
     UpdateFontInfo();
     ::EnableWindow(m_EditButton, TRUE);
+
+    AddSystemMenuItems(m_hWnd);
+    ::DragAcceptFiles(m_hWnd, TRUE);
     return FALSE;
 }
 
@@ -186,13 +192,49 @@ LRESULT CMainDlg::OnEditClicked(WORD, WORD, HWND, BOOL&) {
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    if (_stricmp(chooser.m_szFileName, m_Settings.FontPath.c_str()) != 0) {
+    TakeFontFile(chooser.m_szFileName);
+    return 0;
+}
+
+void CMainDlg::TakeFontFile(const std::string& path) {
+    if (_stricmp(path.c_str(), m_Settings.FontPath.c_str()) != 0) {
         m_Settings.FaceIndex = 0;
     }
-    m_Settings.FontPath = chooser.m_szFileName;
+    m_Settings.FontPath = path;
     LoadFont();
     UpdateFontInfo();
+}
+
+LRESULT CMainDlg::OnDropFiles(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    DroppedFiles files = ReadDroppedFiles(drop);
+    ::DragFinish(drop);
+    std::string note = DropNote(files);
+    if (!note.empty()) {
+        CoreLog(m_Log).AppendText(note, false, false);  // a line of its own, as the core's messages
+    }
+    if (!files.First.empty()) {
+        TakeFontFile(files.First);
+    }
     return 0;
+}
+
+LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    switch (SystemCommandOf(wParam)) {
+    case kPreviewCommand:
+        if (!m_LastWrittenFile.empty()) {
+            m_Preview.Open(m_hWnd, m_LastWrittenFile);
+        }
+        return 0;
+    case kAboutCommand: {
+        CAboutDlg about;
+        about.DoModal(m_hWnd);
+        return 0;
+    }
+    default:
+        bHandled = FALSE;
+        return 0;
+    }
 }
 
 LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
@@ -314,6 +356,15 @@ void CMainDlg::FreeFont() {
 }
 
 void CMainDlg::ConvertFont(const char* outputPath) {
-    CoreLog log(m_Log);
-    ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, log);
+    bool written = false;
+    {
+        CoreLog log(m_Log);
+        written = ConvertFontToBmf(m_Font, m_Settings.Height, m_Settings.DPI, outputPath, log);
+    }
+    if (!written) {
+        return;
+    }
+    m_LastWrittenFile = outputPath;
+    EnablePreviewItem(m_hWnd, true);
+    m_Preview.FileWritten(m_LastWrittenFile);
 }

@@ -11,6 +11,7 @@
 #include "atl_lite.h"
 #include "font_face.h"
 #include "kiv_editbox.h"
+#include "preview_window.h"
 #include "resource.h"
 #include "rich_edit_wrapper.h"
 #include "settings_store.h"
@@ -34,6 +35,8 @@ public:
         COMMAND_ID_HANDLER(IDC_GO, OnGoClicked)
         NOTIFY_HANDLER(IDC_FACE_INDEX_SPIN, UDN_DELTAPOS, OnFaceIndexDeltaPos)
         NOTIFY_HANDLER(IDC_HEIGHT_SPIN, UDN_DELTAPOS, OnHeightDeltaPos)
+        MESSAGE_HANDLER(WM_DROPFILES, OnDropFiles)
+        MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
         REFLECT_NOTIFICATIONS()
     END_MSG_MAP()
 
@@ -44,6 +47,9 @@ public:
     LRESULT OnGoClicked(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
     LRESULT OnFaceIndexDeltaPos(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
     LRESULT OnHeightDeltaPos(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnDropFiles(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    // The system menu's own items; every other command goes on to the system.
+    LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     // Shows the path, the face's names and the ranges and values of both fields
     // as m_Font and m_Settings now stand.
@@ -54,6 +60,9 @@ public:
     void LoadFont();
     void FreeFont();
     void ConvertFont(const char* outputPath);
+
+    // A font file the user picked (chooser or drop): a new file starts at face 0.
+    void TakeFontFile(const std::string& path);
 
     HWND m_GoButton = nullptr;
     HWND m_EditButton = nullptr;
@@ -68,6 +77,9 @@ public:
     // The window icons are this dialog's own copies; the window only shows them.
     HICON m_BigIcon = nullptr;
     HICON m_SmallIcon = nullptr;
+    // The file the last successful conversion wrote, and its preview.
+    std::string m_LastWrittenFile;
+    PreviewWindow m_Preview;
 
 private:
     void OnValueChanged(int id, const std::string& text) override;

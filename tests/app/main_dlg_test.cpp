@@ -15,11 +15,11 @@
 
 #include "chooser_answers.h"
 #include "main_dlg.h"
+#include "main_dlg_fixture.h"
 #include "resource.h"
 
 namespace {
 
-const char kSettingsKey[] = "Software\\Corvane\\Ironvale\\Quillor";
 const std::string kDejaVuSans = QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/DejaVuSans.ttf";
 const std::string kMicroHei = QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc";
 const std::string kThreeFaces = QUILLOR_FIXTURE_DIR "/three-faces.ttc";
@@ -27,60 +27,13 @@ const char kMissing[] = "Z:\\no\\such\\font.ttf";
 const char kOpenFailed[] =
     "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
 
-class Environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, 0x7FF};
-        ::InitCommonControlsEx(&controls);
-        ::LoadLibraryA("RICHED20.DLL");
-        _Module.Init(nullptr, ::GetModuleHandleA(nullptr));
-    }
-    void TearDown() override { _Module.Term(); }
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+using quillor_test::kSettingsKey;
 
-void StoreSettings(const std::string& fontPath, DWORD faceIndex, DWORD height) {
-    ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
-    HKEY key = nullptr;
-    ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    ::RegSetValueExA(key, "FontPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(fontPath.c_str()),
-                     static_cast<DWORD>(fontPath.size() + 1));
-    ::RegSetValueExA(key, "FaceIndex", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&faceIndex), 4);
-    ::RegSetValueExA(key, "Height", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&height), 4);
-    ::RegCloseKey(key);
-}
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new quillor_test::WindowEnvironment);
 
 // The dialog as the modal run creates it, but modeless, so the test keeps the thread.
-class MainDialog : public ::testing::Test {
+class MainDialog : public quillor_test::MainDialogTest {
 protected:
-    void Open(const std::string& fontPath, DWORD faceIndex = 0, DWORD height = 768) {
-        StoreSettings(fontPath, faceIndex, height);
-        m_dlg.reset(new CMainDlg);
-        _Module.AddCreateWndData(&m_create, static_cast<CMainDlg::Base*>(m_dlg.get()));
-        m_window = ::CreateDialogParamA(_Module.GetResourceInstance(), MAKEINTRESOURCEA(IDD_MAINDLG), nullptr,
-                                        CMainDlg::Base::StartDialogProc, 0);
-        _Module.RemoveCreateWndData(&m_create);
-        ASSERT_NE(m_window, nullptr);
-        ASSERT_EQ(m_dlg->m_hWnd, m_window);
-    }
-    void TearDown() override {
-        if (m_window != nullptr && ::IsWindow(m_window)) {
-            ::DestroyWindow(m_window);
-        }
-        m_dlg.reset();
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-
-    std::string Text(int id) const {
-        char text[512] = {};
-        ::GetDlgItemTextA(m_window, id, text, sizeof text);
-        return text;
-    }
-    HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
-
     // A spin step as the up-down control reports it; the result is the dialog's answer.
     LRESULT Step(int spinId, int position, int delta) {
         NMUPDOWN step = {};
@@ -131,10 +84,6 @@ protected:
         ::MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&rect), 2);
         return rect;
     }
-
-    std::unique_ptr<CMainDlg> m_dlg;
-    CreateWndData m_create;
-    HWND m_window = nullptr;
 };
 
 void ExpectRect(const RECT& actual, LONG left, LONG top, LONG right, LONG bottom) {

@@ -25,6 +25,7 @@ struct FindContext {
     HWND Exclude;
     const char* Caption;
     HWND Found;
+    bool AnyClass;
 };
 
 BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
@@ -36,7 +37,7 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
     }
     char cls[64] = {};
     ::GetClassNameA(window, cls, sizeof cls);
-    if (strcmp(cls, "#32770") != 0) {
+    if (!context->AnyClass && strcmp(cls, "#32770") != 0) {
         return TRUE;
     }
     if (context->Caption != nullptr && GetText(window) != context->Caption) {
@@ -46,8 +47,8 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
     return FALSE;
 }
 
-HWND FindWindowOfProcess(DWORD pid, HWND exclude, const char* caption) {
-    FindContext context = {pid, exclude, caption, nullptr};
+HWND FindWindowOfProcess(DWORD pid, HWND exclude, const char* caption, bool anyClass = false) {
+    FindContext context = {pid, exclude, caption, nullptr, anyClass};
     ::EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&context));
     return context.Found;
 }
@@ -134,6 +135,16 @@ HWND QuillorProcess::WaitForOtherWindow(DWORD timeoutMs) const {
     DWORD pid = m_info.dwProcessId;
     WaitUntil([&] {
         found = FindWindowOfProcess(pid, m_dialog, nullptr);
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+HWND QuillorProcess::WaitForWindow(const std::string& caption, DWORD timeoutMs) const {
+    HWND found = nullptr;
+    DWORD pid = m_info.dwProcessId;
+    WaitUntil([&] {
+        found = FindWindowOfProcess(pid, nullptr, caption.c_str(), true);
         return found != nullptr;
     }, timeoutMs);
     return found;

@@ -44,6 +44,8 @@ public:
     // A visible top-level window of this process other than the main dialog
     // (a file chooser, a message box); null when none came within the time.
     HWND WaitForOtherWindow(DWORD timeoutMs = kWaitMs) const;
+    // A visible top-level window of this process, of any class, with exactly this caption.
+    HWND WaitForWindow(const std::string& caption, DWORD timeoutMs = kWaitMs) const;
 
 private:
     PROCESS_INFORMATION m_info = {};

@@ -364,4 +364,44 @@ TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
     EXPECT_EQ(exitCode, 0u);
 }
 
+// The system menu's own items, worked from outside as the menu would send them.
+TEST_F(QuillorApp, AboutFromTheSystemMenuIsAModalBoxWithTheVersionsThatOkCloses) {
+    StartQuillor();
+    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, 0x0020, 0);
+    HWND about = m_app.WaitForWindow("About Quillor");
+    ASSERT_NE(about, nullptr) << "no About box";
+    EXPECT_EQ(GetText(::GetDlgItem(about, IDC_ABOUT_VERSION)), "Quillor 1.0.0");
+    EXPECT_EQ(GetText(::GetDlgItem(about, IDC_ABOUT_FREETYPE)).rfind("FreeType 2.", 0), 0u);
+    EXPECT_NE(GetText(::GetDlgItem(about, IDC_ABOUT_LICENCES)).find("MIT License"), std::string::npos);
+    EXPECT_EQ(::GetWindow(about, GW_OWNER), m_app.Dialog());
+    EXPECT_FALSE(IsEnabled(m_app.Dialog())) << "the box is modal";
+    Click(::GetDlgItem(about, IDOK));
+    EXPECT_TRUE(WaitUntil([about] { return !::IsWindow(about); }));
+    EXPECT_TRUE(WaitUntil([this] { return IsEnabled(m_app.Dialog()); }));
+    CloseQuillor();
+}
+
+TEST_F(QuillorApp, PreviewOfTheLastOutputFollowsEachConversionAndGoesWithTheDialog) {
+    StartQuillor();
+    ChooseFont(kDejaVuSans);
+    // Before anything was written the command opens nothing.
+    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, 0x0010, 0);
+    ASSERT_TRUE(m_app.Sync());
+    EXPECT_EQ(m_app.WaitForWindow("Quillor preview - first.bmf", 500), nullptr);
+
+    const std::string first = OutPath("first.bmf");
+    ConvertTo(first);
+    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, 0x0010, 0);
+    HWND preview = m_app.WaitForWindow("Quillor preview - first.bmf");
+    ASSERT_NE(preview, nullptr) << "no preview window";
+    EXPECT_EQ(::GetWindow(preview, GW_OWNER), m_app.Dialog());
+    EXPECT_TRUE(::GetWindowLongA(preview, GWL_STYLE) & WS_THICKFRAME) << "resizable";
+    EXPECT_TRUE(IsEnabled(m_app.Dialog())) << "modeless: the dialog goes on working";
+
+    const std::string second = OutPath("second.bmf");
+    ConvertTo(second);
+    EXPECT_TRUE(WaitUntil([&] { return GetText(preview) == "Quillor preview - second.bmf"; })) << GetText(preview);
+    CloseQuillor();
+}
+
 }  // namespace

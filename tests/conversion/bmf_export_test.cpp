@@ -241,8 +241,8 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
         LoadFontFace(font, c.Font.c_str(), c.FaceIndex, loaded, loadLog);
         TempFolder folder;
         quillor_test::WriteBytes(folder.File("old.bmf"), earlier);
-        ConvertFontToBmf(font, c.Height, 72, folder.File("old.bmf").c_str(), log);
-        ConvertFontToBmf(font, c.Height, 72, folder.File("new.bmf").c_str(), log);
+        EXPECT_FALSE(ConvertFontToBmf(font, c.Height, 72, folder.File("old.bmf").c_str(), log));
+        EXPECT_FALSE(ConvertFontToBmf(font, c.Height, 72, folder.File("new.bmf").c_str(), log));
         EXPECT_EQ(log.Messages, (Messages{c.Log[0], c.Log[0]}));
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.bmf"});
         EXPECT_EQ(quillor_test::ReadBytes(folder.File("old.bmf")), earlier);
@@ -257,8 +257,8 @@ TEST(ConvertFontToBmf, OutputThatCannotBeOpenedCreatesNothing) {
     TempFolder folder;
     std::filesystem::create_directory(folder.Path / "folder.bmf");
     const std::string missingFolder = folder.File("missing") + "/out.bmf";
-    ConvertFontToBmf(font, 768, 72, missingFolder.c_str(), log);
-    ConvertFontToBmf(font, 768, 72, folder.File("folder.bmf").c_str(), log);
+    EXPECT_FALSE(ConvertFontToBmf(font, 768, 72, missingFolder.c_str(), log));
+    EXPECT_FALSE(ConvertFontToBmf(font, 768, 72, folder.File("folder.bmf").c_str(), log));
     EXPECT_EQ(log.Messages, (Messages{kCannotOpen, kCannotOpen}));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"folder.bmf"});
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path / "folder.bmf"));
@@ -272,7 +272,7 @@ TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
-    ConvertFontToBmf(font, 768, 72, out.c_str(), log);
+    EXPECT_TRUE(ConvertFontToBmf(font, 768, 72, out.c_str(), log));
     EXPECT_EQ(log.Messages, Messages{kDone});
     BmfFile file;
     EXPECT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(out), file), "");

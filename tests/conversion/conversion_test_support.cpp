@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -26,7 +29,34 @@ TempFolder::TempFolder() {
     throw std::runtime_error("no temporary folder");
 }
 
+namespace {
+
+// With QUILLOR_KEEP_BMF_FILES naming a folder, every BMF file a test leaves
+// behind is kept there under the test's name, for the reader's tests to read.
+void KeepBmfFiles(const std::filesystem::path& folder) {
+    const char* keep = std::getenv("QUILLOR_KEEP_BMF_FILES");
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (keep == nullptr || *keep == '\0' || test == nullptr) {
+        return;
+    }
+    // Tests that convert more than once reuse file names: a running number keeps each.
+    static int kept = 0;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(++kept);
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::error_code ignored;
+    std::filesystem::create_directories(keep, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() == ".bmf") {
+            const auto target = std::filesystem::path(keep) / (name + "." + entry.path().filename().string());
+            std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing, ignored);
+        }
+    }
+}
+
+}  // namespace
+
 TempFolder::~TempFolder() {
+    KeepBmfFiles(Path);
     std::error_code ignored;
     std::filesystem::remove_all(Path, ignored);
 }
