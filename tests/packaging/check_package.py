@@ -88,7 +88,11 @@ def check_zip(zip_path, readme, license_path, ftl_path, expected):
     check(named_zips == {name}, f"README names {sorted(named_zips)}, the build makes {name}")
     for member in held:
         check(member.replace("/", "\\") in spans, f"README's Windows part does not name {member}")
+    # Debugging information is named for the builds that write it beside the programs.
+    with_pdb = any(m.endswith(".pdb") for m in held)
     for span in spans:
+        if span.endswith(".pdb") and not with_pdb:
+            continue
         if re.fullmatch(r"[\w\\.-]+\.(exe|cmd|txt|pdb|dll)", span) and span.lower() != "dbghelp.dll":
             path = span.replace("\\", "/")
             check(path in held or any(m.endswith("/" + path) for m in held),
