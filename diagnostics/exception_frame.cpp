@@ -40,7 +40,9 @@ EXCEPTION_DISPOSITION __cdecl ExceptionFrameHandler(EXCEPTION_RECORD* record, vo
 
 bool CallWithExceptionFrame(void (*body)(void*), ExceptionFrameFilter filter, void* context) {
     ExceptionFrame frame;
-    frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(&ExceptionFrameHandler);
+    // The dispatcher restores ESP after calling a frame's handler, so a __cdecl one
+    // (as MinGW's own _except_handler is) serves where the header's type says NTAPI.
+    frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(reinterpret_cast<void*>(&ExceptionFrameHandler));
     frame.Record.Next = static_cast<EXCEPTION_REGISTRATION_RECORD*>(ThreadInformation()->ExceptionList);
     frame.Filter = filter;
     frame.Context = context;

@@ -41,6 +41,7 @@ packages=(
     libfreetype-dev googletest libgtest-dev libbenchmark-dev
     libstb-dev
     clang libclang-rt-14-dev
+    clang-14 lld-14 llvm-14
     fonts-dejavu-core fonts-wqy-microhei xfonts-base
     python3-fonttools imagemagick
     help2man lintian

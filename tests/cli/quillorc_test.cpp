@@ -32,8 +32,6 @@ using quillor_test::TempFolder;
 using Words = std::vector<std::string>;
 
 const std::string& kSans = quillor_test::kDejaVuSans;
-const char kDone[] = "Done converting font.";
-const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
 
 struct CoreResult {
     std::vector<std::uint8_t> Bytes;
@@ -359,6 +357,8 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
 }
 
 #ifndef _WIN32
+const char kDone[] = "Done converting font.";
+
 TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
     TempFolder folder;
     const QuillorcRun batch = quillor_test::RunQuillorcOnTerminal(

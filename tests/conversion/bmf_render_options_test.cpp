@@ -79,15 +79,16 @@ void ExpectSameImage(const BmfImage& got, const BmfImage& want) {
 }
 
 TEST_F(RenderOptionsTest, EachCodeIsTheGlyphOfItsCharacter) {
+    const int a = 'A', b = 'B', c = 'C';  // codes as indexes (a char index draws a warning)
     BmfRenderOptions options;
-    options.Characters['A'] = 0x0410;  // CYRILLIC CAPITAL LETTER A
-    options.Characters['B'] = 'C';
+    options.Characters[a] = 0x0410;  // CYRILLIC CAPITAL LETTER A
+    options.Characters[b] = 'C';
     const Rendered swapped = Render(1536, options);
     const Rendered dialog = Render(1536, BmfRenderOptions());
     EXPECT_EQ(Pixels(*swapped.Image, 'A'), Direct(0x0410, 1536, FT_LOAD_DEFAULT, FT_RENDER_MODE_NORMAL));
     EXPECT_EQ(Pixels(*swapped.Image, 'B'), Pixels(*dialog.Image, 'C'));
-    EXPECT_EQ(swapped.Image->Metrics['B'].Code, 'B');
-    EXPECT_EQ(swapped.Image->Metrics['B'].Advance, dialog.Image->Metrics['C'].Advance);
+    EXPECT_EQ(swapped.Image->Metrics[b].Code, 'B');
+    EXPECT_EQ(swapped.Image->Metrics[b].Advance, dialog.Image->Metrics[c].Advance);
     EXPECT_EQ(Pixels(*swapped.Image, 'D'), Pixels(*dialog.Image, 'D'));
 }
 

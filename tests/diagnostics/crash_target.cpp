@@ -43,9 +43,12 @@ __attribute__((noinline)) void CallThroughNull() {
     asm volatile("");
 }
 
+// A volatile store and a loop that sleeps: an endless empty loop is undefined,
+// and clang drops it and the plain store before it, leaving a breakpoint.
 [[noreturn]] __attribute__((noinline)) void FailWithoutReturning() {
-    *BadPointer = 1;
+    *static_cast<int volatile*>(BadPointer) = 1;
     for (;;) {
+        Sleep(INFINITE);
     }
 }
 

@@ -36,7 +36,7 @@ constexpr UINT CrashTargetThrow = WM_APP + 12;
 constexpr UINT CrashTargetAbort = WM_APP + 13;
 
 constexpr int CrashTargetNullCallLine = 42;
-constexpr int CrashTargetNoReturnCallLine = 54;
+constexpr int CrashTargetNoReturnCallLine = 57;
 
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";

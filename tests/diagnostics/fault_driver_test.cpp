@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "crash_target_messages.h"
+#include "executable_debug_info.h"
 
 namespace {
 
@@ -360,6 +361,10 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         dialog = WaitForWindow(child, "Quillor : Error", RetryWaitMs);
     }
     ASSERT_NE(dialog, nullptr) << "no error dialog; exit " << child.WaitForExit(0) << "; output: " << child.Output();
+    // A thread that built a long report without looking at its queue counts as
+    // hung for a moment after its dialog shows: wait until it answers.
+    DWORD_PTR answered = 0;
+    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, WindowWaitMs, &answered);
     HWND quit = GetDlgItem(dialog, IDCANCEL);
     HWND debug = GetDlgItem(dialog, IDIGNORE);
     HWND edit = GetDlgItem(dialog, 7);
@@ -433,10 +438,18 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         EXPECT_LE(lines, c.MostStackLines) << shown;
     }
+    // Names read from a PDB carry the anonymous namespace ("`anonymous
+    // namespace'::WriteThroughNull"), names read from DWARF do not; the rows
+    // name the function alone.
+    std::string named = shown;
+    const std::string anonymous = "`anonymous namespace'::";
+    for (size_t at = 0; (at = named.find(anonymous, at)) != std::string::npos;) {
+        named.erase(at, anonymous.size());
+    }
     for (const auto& call : c.CallLines) {
-        size_t at = shown.find("  " + call.first + "+0x");
+        size_t at = named.find("  " + call.first + "+0x");
         ASSERT_NE(at, std::string::npos) << "no frame of " << call.first << " in\n" << shown;
-        std::string line = shown.substr(at, shown.find("\r\n", at) - at);
+        std::string line = named.substr(at, named.find("\r\n", at) - at);
         std::string place = "crash_target.cpp line " + std::to_string(call.second);
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), place.size())), place)
             << "a caller names the line of its call: " << line;
@@ -453,7 +466,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         if (exe != std::string::npos) {
             part.replace(exe, 4, WindowsPath(TargetPath));
         }
-        EXPECT_NE(shown.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << shown;
+        EXPECT_NE(named.find(part), std::string::npos) << "missing \"" << part << "\" in\n" << shown;
     }
 }
 
@@ -527,6 +540,29 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Abort", Fault::Abort, Close::Escape, "abort() was called (SIGABRT)", true,
                   {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
+
+// The names and lines of the reports above come from the PDB beside the
+// program alone: the program itself carries no DWARF.
+TEST(DebugInformation, ProgramCarriesNoDwarfAndNamesThePdbBesideIt) {
+#ifndef QUILLOR_PDB_DEBUG_INFORMATION
+    GTEST_SKIP() << "this build keeps DWARF 4 in the executable";
+#else
+    ExecutableDebugInfo info = ReadExecutableDebugInfo(TargetPath);
+    ASSERT_EQ(info.Problem, "");
+    EXPECT_FALSE(info.SectionNames.empty());
+    for (const std::string& name : info.SectionNames) {
+        EXPECT_NE(name.rfind(".debug", 0), 0u) << "debug section " << name << " in " << TargetPath;
+        EXPECT_NE(name.rfind("/", 0), 0u) << "section name " << name << " not in the string table";
+    }
+    std::string pdb = WindowsPath(TargetPath.substr(0, TargetPath.rfind('.')) + ".pdb");
+    DWORD attributes = GetFileAttributesA(pdb.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        << pdb << " is missing";
+    std::string named = info.PdbPath.substr(info.PdbPath.find_last_of("/\\") + 1);
+    EXPECT_EQ(lstrcmpiA(named.c_str(), pdb.substr(pdb.rfind('\\') + 1).c_str()), 0)
+        << "the CodeView record names " << info.PdbPath;
+#endif
+}
 
 BOOL CALLBACK FindStatic(HWND child, LPARAM parameter) {
     char className[32] = "";
