@@ -11,6 +11,9 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
+// clang's emulated thread-locals (the Windows build) leave stb_image's
+// thread-local error text undefined at the link; one thread needs none.
+#define STBI_NO_THREAD_LOCALS
 #include <stb_image.h>
 
 #include "bmf_reader.h"
