@@ -10,6 +10,9 @@
 #include <shellapi.h>
 #endif
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "cli_arguments.h"
 #include "cli_commands.h"
 #include "quillor_version.h"
@@ -29,6 +32,19 @@ void PrintHelp() {
     std::printf("\nExit status: 0 when everything asked for was done, 1 when a file could not be converted\n"
                 "or read (its message says why; the others are still written), 2 for a wrong command line\n"
                 "(nothing is written). Messages go to standard error, data to standard output.\n");
+}
+
+// The FreeType that this process runs on, which for a shared library can be
+// another than the one it was built with; empty when FreeType does not start.
+std::string RunningFreeTypeVersion() {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return std::string();
+    }
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    FT_Done_FreeType(library);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
 }
 
 bool WantsHelp(const std::vector<std::string>& words) {
@@ -100,7 +116,8 @@ int main(int argc, char** argv) {
         return kExitSuccess;
     }
     if (words[0] == "--version") {
-        std::printf("quillorc %s\n", QUILLOR_VERSION_STRING);
+        const std::string freetype = RunningFreeTypeVersion();
+        std::printf("quillorc %s (FreeType %s)\n", QUILLOR_VERSION_STRING, freetype.empty() ? "unavailable" : freetype.c_str());
         return kExitSuccess;
     }
     for (const CommandSpec* command : AllCommands()) {

@@ -44,6 +44,7 @@ packages=(
     clang-14 lld-14 llvm-14
     fonts-dejavu-core fonts-wqy-microhei xfonts-base
     python3-fonttools imagemagick
+    help2man lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -499,9 +499,16 @@ TEST(QuillorcHelp, ListsEveryOptionOfEveryCommandWithItsDefault) {
         EXPECT_EQ(own.ExitCode, 0);
         EXPECT_NE(own.Out.find(command->Options.front().Name), std::string::npos);
     }
+    // The version, and the FreeType it runs on (this process loads the same one).
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Int major = 0, minor = 0, patch = 0;
+    FT_Library_Version(library, &major, &minor, &patch);
+    FT_Done_FreeType(library);
+    const std::string freetype = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
     const QuillorcRun version = RunQuillorc({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(Joined(Lines(version.Out)), "quillorc " QUILLOR_VERSION_STRING "\n");
+    EXPECT_EQ(Joined(Lines(version.Out)), "quillorc " QUILLOR_VERSION_STRING " (FreeType " + freetype + ")\n");
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
-// One thread decodes here; clang's emulated thread-locals for MinGW leave
-// stb_image's thread-local failure text unresolved at the link.
+// clang's emulated thread-locals (the Windows build) leave stb_image's
+// thread-local error text undefined at the link; one thread needs none.
 #define STBI_NO_THREAD_LOCALS
 #include <stb_image.h>
 
