@@ -39,7 +39,7 @@ packages=(
     g++-mingw-w64-i686 mingw-w64-tools
     wine wine32:i386 wine64 xvfb xauth x11-utils
     libfreetype-dev googletest libgtest-dev libbenchmark-dev
-    libstb-dev
+    libstb-dev nlohmann-json3-dev
     clang libclang-rt-14-dev
     clang-14 lld-14 llvm-14
     fonts-dejavu-core fonts-wqy-microhei xfonts-base
