@@ -60,15 +60,17 @@ set(QUILLOR_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures")
 quillor_host_path(QUILLOR_FIXTURE_DIR_SEEN "${QUILLOR_FIXTURE_DIR}")
 
 # quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
-#                   [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name])
+#                   [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
+#                   [SERIAL_CASES gtest-filter])
 # A GoogleTest program whose cases ctest lists one by one, each with the build
 # kind's prefix (and NAME_PREFIX) and label. Windows cases run in the build
 # tree's prefix and require the wine fixture, or in the prefix of WINE_STATE
 # with its own fixture (quillor_add_wine_prefix). Cases that share a resource
 # of the prefix (a registry key, say) name it in RESOURCE_LOCK, so that a
-# parallel ctest runs them one at a time.
+# parallel ctest runs them one at a time. Cases matching SERIAL_CASES run with
+# nothing else beside them (RUN_SERIAL).
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES" "SOURCES;LIBRARIES;RESOURCE_LOCK" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -91,11 +93,26 @@ function(quillor_add_gtest name)
         string(REPLACE ";" "\\;" locks "${ARG_RESOURCE_LOCK}")
         list(APPEND props RESOURCE_LOCK "${locks}")
     endif()
-    gtest_discover_tests(${name}
-        TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 300
-        PROPERTIES ${props})
+    if(ARG_SERIAL_CASES)
+        gtest_discover_tests(${name}
+            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
+            TEST_FILTER "-${ARG_SERIAL_CASES}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 300
+            PROPERTIES ${props})
+        gtest_discover_tests(${name}
+            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
+            TEST_FILTER "${ARG_SERIAL_CASES}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 300
+            PROPERTIES ${props} RUN_SERIAL TRUE)
+    else()
+        gtest_discover_tests(${name}
+            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 300
+            PROPERTIES ${props})
+    endif()
 endfunction()
 
 # quillor_add_test(NAME COMMAND cmd... [TIMEOUT s]): a plain test command

@@ -81,12 +81,41 @@ bool ReadWord(DWORD address, DWORD& value) {
            got == sizeof value;
 }
 
+// True when the region holding address is committed and readable; its bounds
+// come back in start and end.
+bool ReadableRegion(DWORD address, DWORD& start, DWORD& end) {
+    MEMORY_BASIC_INFORMATION region;
+    if (VirtualQuery(reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region, sizeof region) == 0 ||
+        region.State != MEM_COMMIT || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0 ||
+        (region.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) == 0) {
+        return false;
+    }
+    start = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(region.BaseAddress));
+    end = start + static_cast<DWORD>(region.RegionSize);
+    return true;
+}
+
 // Frames beyond the shown ones, counted along the saved-EBP chain without any
-// symbol look-up; the count stops where the chain fails to grow.
+// symbol look-up; the count stops where the chain fails to grow. The words are
+// read in place, one region query per region: a read per frame goes through
+// Wine's server, and an exhausted stack holds thousands of frames.
 unsigned CountFramesLeftOut(DWORD framePointer) {
     unsigned count = 0;
-    DWORD next = 0;
-    while (count < MaxCountedFrames && framePointer != 0 && ReadWord(framePointer, next) && next > framePointer) {
+    DWORD readableStart = 0;
+    DWORD readableEnd = 0;
+    while (count < MaxCountedFrames && framePointer != 0) {
+        if (framePointer < readableStart || framePointer >= readableEnd ||
+            readableEnd - framePointer < sizeof(DWORD)) {
+            if (!ReadableRegion(framePointer, readableStart, readableEnd) ||
+                readableEnd - framePointer < sizeof(DWORD)) {
+                break;
+            }
+        }
+        DWORD next = *reinterpret_cast<const DWORD volatile*>(static_cast<UINT_PTR>(framePointer));
+        if (next <= framePointer) {
+            break;
+        }
         ++count;
         framePointer = next;
     }
