@@ -83,16 +83,6 @@ void KeepFreedMemory() {
 
 }  // namespace
 
-std::uint64_t BmfImageFileSize(const BmfImage& image) {
-    std::uint64_t size = kBmfHeaderSize;
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (image.Available[code]) {
-            size += kBmfGlyphMetricsSize + 2 + image.Bitmaps[code].Size;
-        }
-    }
-    return size;
-}
-
 std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionRequest>& requests,
                                               const BmfRenderOptions& options, int jobs,
                                               const ConversionCallbacks& callbacks) {

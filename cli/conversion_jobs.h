@@ -41,6 +41,3 @@ struct ConversionCallbacks {
 std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionRequest>& requests,
                                               const BmfRenderOptions& options, int jobs,
                                               const ConversionCallbacks& callbacks = ConversionCallbacks());
-
-// The size of the file that image makes: header, records, blocks.
-std::uint64_t BmfImageFileSize(const BmfImage& image);

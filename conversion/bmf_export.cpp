@@ -236,14 +236,18 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     return true;
 }
 
-std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
+std::size_t BmfImageFileSize(const BmfImage& image) {
     std::size_t size = kBmfHeaderSize;
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (image.Available[code]) {
             size += kBmfGlyphMetricsSize + 2 + image.Bitmaps[code].Size;
         }
     }
-    std::vector<std::uint8_t> bytes(size);
+    return size;
+}
+
+std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
+    std::vector<std::uint8_t> bytes(BmfImageFileSize(image));
     std::uint8_t* at = bytes.data();
     std::uint8_t header[kBmfHeaderSize];
     EncodeBmfHeader(image.Header, header);

@@ -59,6 +59,9 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
                     IConversionLog& log);
 bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConversionLog& log);
 
+// The size in bytes of the file that image makes: header, records, blocks.
+std::size_t BmfImageFileSize(const BmfImage& image);
+
 // The whole file as it goes to disk: header, records, blocks.
 std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image);
 
