@@ -5,6 +5,7 @@
 #
 #   tools/test.sh            everything
 #   tools/test.sh --no-setup skip the package check (it needs root or sudo)
+#   QUILLOR_TEST_JOBS=N      build and test with N jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,7 +15,7 @@ if [ "${1:-}" != "--no-setup" ]; then
 fi
 
 presets=(windows native native-asan fuzz)
-jobs=$(nproc)
+jobs=${QUILLOR_TEST_JOBS:-$(nproc)}
 for preset in "${presets[@]}"; do
     echo "== configure and build: $preset"
     cmake --preset "$preset" >/dev/null
