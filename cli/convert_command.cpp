@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bmf_export.h"
+#include "c_font_output.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
 #include "cli_files.h"
@@ -70,6 +71,9 @@ struct ConvertSettings {
     bool Json = false;
     bool Quiet = false;
     std::string Preview;  // the proof sheets' name, as OUT; empty for none
+    bool COutput = false;  // --format c
+    std::string Header;    // --header: the C header as well
+    CFontOptions CFont;
 };
 
 // Every check of the command line; false after the usage error is reported.
@@ -161,6 +165,42 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
     if (settings.Sizes.size() > 1 && settings.Output.find("{size}") == std::string::npos) {
         return fail("several sizes need {size} in the output name, so that each gets a file of its own");
     }
+    const std::string* format = arguments.Value("--format");
+    if (format != nullptr && *format != "bmf" && *format != "c") {
+        return fail("--format wants bmf or c, not '" + *format + "'");
+    }
+    settings.COutput = format != nullptr && *format == "c";
+    const std::string* name = arguments.Value("--name");
+    const std::string* bpp = arguments.Value("--bpp");
+    const std::string* header = arguments.Value("--header");
+    if (!settings.COutput && (name != nullptr || bpp != nullptr || header != nullptr)) {
+        return fail("--name, --bpp and --header are for --format c; a BMF file always has 8 bits per pixel");
+    }
+    if (settings.COutput) {
+        if (name == nullptr) {
+            return fail("--format c needs the font's C identifier: --name IDENT");
+        }
+        if (std::optional<std::string> problem = CIdentifierProblem(*name)) return fail(*problem);
+        settings.CFont.Name = *name;
+        if (bpp != nullptr) {
+            if (*bpp != "1" && *bpp != "2" && *bpp != "4" && *bpp != "8") {
+                return fail("--bpp wants 1, 2, 4 or 8, not '" + *bpp + "'");
+            }
+            settings.CFont.Bpp = std::stoi(*bpp);
+        }
+        if (settings.Sizes.size() > 1) {
+            return fail("--format c writes one size; give one --size");
+        }
+        if (arguments.Has("--preview")) {
+            return fail("--preview draws BMF files; it does not go with --format c");
+        }
+        if (header != nullptr) {
+            settings.Header = *header;
+            if (settings.Header.empty() || settings.Header == settings.Output) {
+                return fail("--header needs a file name of its own for the C header");
+            }
+        }
+    }
     if (const std::string* preview = arguments.Value("--preview")) {
         settings.Preview = *preview;
         if (settings.Preview.empty() || settings.Preview == settings.Output) {
@@ -197,6 +237,9 @@ std::optional<std::string> OutputProblem(const ConvertSettings& settings,
             if (requests[i].OutputPath == requests[j].OutputPath) {
                 return "two sizes would both be written to '" + requests[i].OutputPath + "'";
             }
+        }
+        if (!settings.Header.empty() && IsSameFile(settings.Header, settings.Font)) {
+            return "refusing to write '" + settings.Header + "': it is the font file '" + settings.Font + "' itself";
         }
         if (IsSameFile(requests[i].OutputPath, settings.Font)) {
             return "refusing to write '" + requests[i].OutputPath + "': it is the font file '" + settings.Font +
@@ -281,6 +324,15 @@ int RunConvert(const ParsedArguments& arguments) {
         for (ConversionOutcome& outcome : outcomes) {
             outcome.Messages.push_back(*problem);
         }
+    } else if (settings.COutput) {
+        CFontOutputRequest request;
+        request.Conversion = requests[0];
+        request.HeaderPath = settings.Header;
+        request.Options = settings.CFont;
+        outcomes.push_back(WriteCFontOutput(request, settings.Render));
+        if (!settings.Quiet || !outcomes[0].Written) {
+            PrintMessages(outcomes[0].Messages, std::string());
+        }
     } else {
         const bool several = requests.size() > 1;
         ProgressLine progress(several && !settings.Quiet && StandardErrorIsTerminal());
@@ -350,6 +402,12 @@ const CommandSpec kConvertCommand = {
         {"--jobs", "-j", "N", "convert up to N files at once (default: the number of cores)"},
         kJsonOption,
         {"--quiet", nullptr, nullptr, "print only the messages of files that were not written (default: all)"},
+        {"--format", nullptr, "FORMAT",
+         "bmf, or c for C99 source that firmware compiles with the reader's bmf_cfont.h; OUT ending in .h "
+         "gets the header alone (default: bmf)"},
+        {"--name", nullptr, "IDENT", "--format c: the C identifier of the font object (required there)"},
+        {"--bpp", nullptr, "N", "--format c: bits per pixel, 1, 2, 4 or 8 (default: 8)"},
+        {"--header", nullptr, "H", "--format c: also write the header declaring the font to H (default: none)"},
         {"--preview", nullptr, "PNG",
          "also draw each written file's proof sheet into PNG, as quillorc preview does; {size} and {face} as in "
          "OUT (default: none)"},

@@ -2,6 +2,8 @@
 
 #include "bmf_reader.h"
 
+#include <limits.h>
+
 static const unsigned char bmf_magic[4] = {'F', 'O', 'N', 'T'};
 
 /* A count byte of 0 means 256 glyphs only when the file could hold them:
@@ -57,10 +59,15 @@ static int bmf_wrapped_low(const bmf_font *font, const bmf_glyph *glyph) {
 /* The rows that the glyphs cover, taken modulo 256, form one band; the
    widest run of rows that no glyph covers is where the values wrapped, and
    the band's lowest row follows it. */
+/* One bit per row of the circle of 256: 32 bytes of stack. */
+#define BMF_ROW_WORDS (BMF_CODE_COUNT / 32)
+#define BMF_SET_ROW(set, row) ((set)[(row) >> 5] |= 1ul << ((row) & 31))
+#define BMF_ROW_SET(set, row) (((set)[(row) >> 5] >> ((row) & 31)) & 1ul)
+
 static int bmf_find_lowest_row(const bmf_font *font) {
-    unsigned char covered[BMF_CODE_COUNT];
+    unsigned long covered[BMF_ROW_WORDS];
     int i, j, first = -1, best_gap = -1, lowest = 0, gap = 0;
-    for (i = 0; i < BMF_CODE_COUNT; ++i) {
+    for (i = 0; i < BMF_ROW_WORDS; ++i) {
         covered[i] = 0;
     }
     for (i = 0; i < font->glyph_count; ++i) {
@@ -68,12 +75,12 @@ static int bmf_find_lowest_row(const bmf_font *font) {
         if (bmf_has_ink(glyph)) {
             const int low = bmf_wrapped_low(font, glyph);
             for (j = 0; j < glyph->rows; ++j) {
-                covered[(low + j) % BMF_CODE_COUNT] = 1;
+                BMF_SET_ROW(covered, (low + j) & (BMF_CODE_COUNT - 1));
             }
         }
     }
     for (i = 0; i < BMF_CODE_COUNT && first < 0; ++i) {
-        if (covered[i]) {
+        if (BMF_ROW_SET(covered, i)) {
             first = i;
         }
     }
@@ -82,8 +89,8 @@ static int bmf_find_lowest_row(const bmf_font *font) {
     }
     /* Once round the circle from the first covered row back to it. */
     for (i = 1; i <= BMF_CODE_COUNT; ++i) {
-        const int row = (first + i) % BMF_CODE_COUNT;
-        if (!covered[row]) {
+        const int row = (first + i) & (BMF_CODE_COUNT - 1);
+        if (!BMF_ROW_SET(covered, row)) {
             ++gap;
         } else {
             if (gap > best_gap) {
@@ -258,23 +265,35 @@ const bmf_glyph *bmf_find(const bmf_font *font, int code) {
 void bmf_measure(const bmf_font *font, const unsigned char *text, size_t length, bmf_extent *extent) {
     size_t i;
     int any_ink = 0;
-    long long pen = 0;
+    long long pen = 0, line_y = 0;
+    if (extent == 0) {
+        return;
+    }
     extent->advance = 0;
     extent->ink_left = extent->ink_right = 0;
     extent->ink_top = extent->ink_bottom = 0;
     extent->missing = 0;
+    extent->width = 0;
+    extent->lines = 1;
     if (font == 0 || (text == 0 && length > 0)) {
         return;
     }
     for (i = 0; i < length; ++i) {
         const bmf_glyph *glyph = bmf_find(font, text[i]);
+        if (text[i] == 10u) {
+            if (pen > extent->width) extent->width = pen;
+            pen = 0;
+            line_y += font->line_advance;
+            ++extent->lines;
+            continue;
+        }
         if (glyph == 0) {
             ++extent->missing;
             continue;
         }
         if (bmf_has_ink(glyph)) {
             const long long left = pen + glyph->left, right = left + glyph->width;
-            const int top = -glyph->rise, bottom = glyph->rows - glyph->rise;
+            const long long top = line_y - glyph->rise, bottom = top + glyph->rows;
             if (!any_ink || left < extent->ink_left) extent->ink_left = left;
             if (!any_ink || right > extent->ink_right) extent->ink_right = right;
             if (!any_ink || top < extent->ink_top) extent->ink_top = top;
@@ -283,6 +302,7 @@ void bmf_measure(const bmf_font *font, const unsigned char *text, size_t length,
         }
         pen += glyph->advance;
     }
+    if (pen > extent->width) extent->width = pen;
     extent->advance = pen;
 }
 
@@ -301,6 +321,11 @@ void bmf_draw_glyph(const bmf_glyph *glyph, unsigned char *image, int width, int
     if (glyph == 0 || image == 0 || glyph->pixels == 0 || width <= 0 || height <= 0) {
         return;
     }
+    /* A pen this far off cannot reach the image (a glyph spans at most 255
+       pixels from at most 255 right of it); nearer ones cannot overflow. */
+    if (x >= (long long)width || x <= -1024) {
+        return;
+    }
     left = x + glyph->left;
     top = (long long)baseline_y - glyph->rise;
     x0 = left < 0 ? 0 : left;
@@ -316,19 +341,53 @@ void bmf_draw_glyph(const bmf_glyph *glyph, unsigned char *image, int width, int
     }
 }
 
-void bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
-              int height, size_t stride, int x, int baseline_y, unsigned char ink, bmf_blend blend) {
+long long bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
+                   int height, size_t stride, int x, int baseline_y, unsigned char ink, bmf_blend blend) {
     size_t i;
     long long pen = x;
     if (font == 0 || (text == 0 && length > 0)) {
-        return;
+        return pen;
     }
-    /* Left is never negative, so nothing after a pen beyond the right edge shows. */
-    for (i = 0; i < length && pen < width; ++i) {
+    for (i = 0; i < length; ++i) {
         const bmf_glyph *glyph = bmf_find(font, text[i]);
         if (glyph != 0) {
-            bmf_draw_glyph(glyph, image, width, height, stride, pen, baseline_y, ink, blend);
+            /* Left is never negative, so nothing after a pen beyond the right edge shows. */
+            if (pen < width) {
+                bmf_draw_glyph(glyph, image, width, height, stride, pen, baseline_y, ink, blend);
+            }
             pen += glyph->advance;
         }
     }
+    return pen;
+}
+
+void bmf_glyph_bitmap(const bmf_glyph *glyph, bmf_bitmap *bitmap) {
+    bitmap->pixels = glyph->pixels;
+    bitmap->width = glyph->width;
+    bitmap->rows = glyph->rows;
+    bitmap->bpp = 8;
+    bitmap->left = glyph->left;
+    bitmap->rise = glyph->rise;
+}
+
+long long bmf_draw_to(const bmf_font *font, const bmf_target *target, const unsigned char *text, size_t length,
+                      long long x, long long baseline_y) {
+    size_t i;
+    long long pen = x;
+    if (font == 0 || target == 0 || text == 0) {
+        return pen;
+    }
+    for (i = 0; i < length; ++i) {
+        const bmf_glyph *glyph = bmf_find(font, text[i]);
+        if (text[i] == 10u) {
+            pen = x;
+            baseline_y = baseline_y > LLONG_MAX - font->line_advance ? LLONG_MAX : baseline_y + font->line_advance;
+        } else if (glyph != 0) {
+            bmf_bitmap bitmap;
+            bmf_glyph_bitmap(glyph, &bitmap);
+            bmf_draw_bitmap(target, &bitmap, pen, baseline_y);
+            pen = pen > LLONG_MAX - glyph->advance ? LLONG_MAX : pen + glyph->advance;
+        }
+    }
+    return pen;
 }

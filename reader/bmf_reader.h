@@ -1,7 +1,9 @@
 /* bmf_reader.h - read, measure and draw BMF bitmap fonts.
 
    Plain C99, no allocation, no dependency beyond <stddef.h>. Copy
-   bmf_reader.h and bmf_reader.c into a project, or link the library.
+   bmf_reader.h, bmf_reader.c, bmf_cfont.h and bmf_cfont.c (the drawing
+   targets, shared with fonts compiled into a program) into a project, or
+   link the library.
 
    A BMF file is a bitmap font for the single-byte codes 0 to 255:
 
@@ -41,6 +43,8 @@
 #define BMF_READER_H
 
 #include <stddef.h>
+
+#include "bmf_cfont.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -210,44 +214,51 @@ const bmf_glyph *bmf_find(const bmf_font *font, int code);
 
 /* What a string covers, in pixels, x right and y down. */
 typedef struct bmf_extent {
-    /* Where the pen ends: the sum of the advances. */
+    /* Where the pen ends: the sum of the advances on the last line. */
     long long advance;
     /* The bounding box of all ink: columns [ink_left, ink_right) from the
-       pen's start, rows [ink_top, ink_bottom) from the baseline row (ink_top
-       = -(largest rise)). All 0 when the string leaves no ink. */
+       pen's start, rows [ink_top, ink_bottom) from the first baseline row
+       (ink_top = -(largest rise)). All 0 when the string leaves no ink. */
     long long ink_left;
     long long ink_right;
-    int ink_top;
-    int ink_bottom;
+    long long ink_top;
+    long long ink_bottom;
     /* Bytes of the string whose code the font lacks (skipped, no advance). */
     size_t missing;
+    /* Code 10 (line feed) starts a new line, line_advance rows further down,
+       as bmf_draw_to draws it: lines is 1 plus their number, width the
+       widest line's advance. */
+    int lines;
+    long long width;
 } bmf_extent;
 
-/* Measures length bytes of text (codes, not necessarily terminated). */
+/* Measures length bytes of text (codes, not necessarily terminated). A null
+   extent is left alone; a null font or text measures nothing. */
 void bmf_measure(const bmf_font *font, const unsigned char *text, size_t length, bmf_extent *extent);
-
-/* How a glyph's coverage a (0 to 255) meets a destination pixel d. */
-typedef enum bmf_blend {
-    /* d = max(d, a * ink / 255, rounded): builds a coverage mask; overlapping
-       glyphs never add up. */
-    BMF_BLEND_MAX = 0,
-    /* d = (d * (255 - a) + ink * a) / 255, rounded: paints ink over what is
-       there, a as its opacity. */
-    BMF_BLEND_ALPHA = 1
-} bmf_blend;
 
 /* Draws length bytes of text with the pen starting at column x on the
    baseline row baseline_y, into an 8-bit grayscale image of width x height pixels whose
    rows are stride bytes apart ((height - 1) x stride + width bytes). Everything outside the image is clipped;
    codes the font lacks are skipped. Any x and baseline_y are safe, however
-   far outside the image. bmf_measure tells where the pen ends. */
-void bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
+   far outside the image. Returns where the pen ends, as bmf_measure's
+   advance from x. */
+long long bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
               int height, size_t stride, int x, int baseline_y, unsigned char ink, bmf_blend blend);
 
 /* Draws one glyph with the pen at column x on the baseline row baseline_y,
    as bmf_draw does. */
 void bmf_draw_glyph(const bmf_glyph *glyph, unsigned char *image, int width, int height, size_t stride,
                     long long x, int baseline_y, unsigned char ink, bmf_blend blend);
+
+/* Draws length bytes of text into any target of bmf_cfont.h (gray, 1-bit,
+   RGB565, RGBA8888, callback; with its clip rectangle). A code 10 (line
+   feed) starts a new line line_advance rows down at x. Returns the pen's
+   column at the end of the last line. */
+long long bmf_draw_to(const bmf_font *font, const bmf_target *target, const unsigned char *text, size_t length,
+                      long long x, long long baseline_y);
+
+/* The glyph's bitmap (8 bits per pixel) for bmf_draw_bitmap. */
+void bmf_glyph_bitmap(const bmf_glyph *glyph, bmf_bitmap *bitmap);
 
 #ifdef __cplusplus
 }
