@@ -398,6 +398,7 @@ void bmf_cfont_measure(const bmf_cfont *font, const char *text, size_t length, i
         return;
     }
     extent->lines = 1;
+    extent->height = (long long)font->ascender + font->descender;
     while (at < length) {
         const unsigned long c = utf8 ? bmf_utf8_next(text, length, &at) : (unsigned char)text[at++];
         if (c == 10u) {
@@ -407,6 +408,7 @@ void bmf_cfont_measure(const bmf_cfont *font, const char *text, size_t length, i
             pen = 0;
             if (extent->lines < INT_MAX) {
                 ++extent->lines;
+                extent->height += font->line_height;
             }
         } else {
             const int code = utf8 ? bmf_cfont_code_of(font, c) : (int)c;
@@ -419,5 +421,4 @@ void bmf_cfont_measure(const bmf_cfont *font, const char *text, size_t length, i
         extent->width = pen;
     }
     extent->advance = pen;
-    extent->height = (long long)(extent->lines - 1) * font->line_height + font->ascender + font->descender;
 }

@@ -241,6 +241,43 @@ TEST(BmfMeasure, SumsAdvancesAndBoundsTheInk) {
     EXPECT_EQ(e.ink_right, 0);
 }
 
+// A line feed starts a new line line_advance rows down; the widest line and
+// the line count come back; a null extent or font is no fault.
+TEST(BmfMeasure, KnowsLinesAndTakesNulls) {
+    const Bytes bytes = SmallFont().Bytes();
+    const Parsed p = Parse(bytes);
+    ASSERT_EQ(p.Result, BMF_OK);
+    bmf_extent e;
+    const std::string text = "AB\nA";
+    bmf_measure(&p.Font, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &e);
+    EXPECT_EQ(e.lines, 2);
+    EXPECT_EQ(e.width, 7);
+    EXPECT_EQ(e.advance, 4);
+    EXPECT_EQ(e.missing, 0u);
+    EXPECT_EQ(e.ink_top, -4);
+    EXPECT_EQ(e.ink_bottom, 1 + p.Font.line_advance);
+    bmf_measure(&p.Font, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr);
+    bmf_measure(nullptr, reinterpret_cast<const unsigned char*>(text.data()), text.size(), &e);
+    EXPECT_EQ(e.advance, 0);
+    EXPECT_EQ(e.lines, 1);
+}
+
+// Pens at the ends of long long draw nothing and do not overflow (the
+// sanitizer build would stop on it).
+TEST(BmfDraw, GlyphAtTheEndsOfLongLongDrawsNothing) {
+    const Bytes bytes = SmallFont().Bytes();
+    const Parsed p = Parse(bytes);
+    ASSERT_EQ(p.Result, BMF_OK);
+    const bmf_glyph* a = bmf_find(&p.Font, 'A');
+    ASSERT_NE(a, nullptr);
+    for (long long x : {LLONG_MAX, LLONG_MAX - 1, LLONG_MIN, LLONG_MIN + 1}) {
+        SCOPED_TRACE(x);
+        std::vector<std::uint8_t> image(8 * 5, 7);
+        bmf_draw_glyph(a, image.data(), 8, 5, 8, x, 3, 255, BMF_BLEND_ALPHA);
+        EXPECT_EQ(image, Bytes(8 * 5, 7));
+    }
+}
+
 struct DrawCase {
     const char* Name;
     int X, Baseline;
@@ -285,16 +322,29 @@ TEST(BmfDraw, DrawsClippedIntoTheImageOnly) {
         {"far right", INT_MAX, 3, 7, 255, BMF_BLEND_ALPHA, std::vector<std::uint8_t>(40, 7)},
     };
     const std::string text = "A B";
+    // Once through bmf_draw, once through a gray target of bmf_draw_to.
+    for (int through_target = 0; through_target < 2; ++through_target)
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(through_target ? "bmf_draw_to" : "bmf_draw");
         const int stride = 10;
         std::vector<std::uint8_t> buffer(stride * 7, 0xEE);
         std::uint8_t* image = buffer.data() + stride;  // one sentinel row above
         for (int y = 0; y < 5; ++y) {
             std::fill_n(image + y * stride, 8, c.Background);
         }
-        bmf_draw(&p.Font, reinterpret_cast<const unsigned char*>(text.data()), text.size(), image, 8, 5, stride, c.X,
-                 c.Baseline, c.Ink, c.Blend);
+        const unsigned char* codes = reinterpret_cast<const unsigned char*>(text.data());
+        long long end;
+        if (through_target) {
+            bmf_target target;
+            bmf_target_init(&target, BMF_TARGET_GRAY8, image, 8, 5, stride);
+            target.color = c.Ink;
+            target.blend = c.Blend;
+            end = bmf_draw_to(&p.Font, &target, codes, text.size(), c.X, c.Baseline);
+        } else {
+            end = bmf_draw(&p.Font, codes, text.size(), image, 8, 5, stride, c.X, c.Baseline, c.Ink, c.Blend);
+        }
+        EXPECT_EQ(end, static_cast<long long>(c.X) + 9);
         std::vector<std::uint8_t> got;
         for (int y = 0; y < 5; ++y) {
             got.insert(got.end(), image + y * stride, image + y * stride + 8);

@@ -1,0 +1,56 @@
+# Compiles each of SOURCES (|-separated) as firmware projects do: with the
+# host's gcc, and with clang for Cortex-M0, freestanding. Each Cortex-M0
+# object must hold nothing in .data or .bss and call nothing outside itself
+# but what the other sources define (no library, no division helper).
+# Prints each object's sections.
+string(REPLACE "|" ";" sources "${SOURCES}")
+string(REPLACE "|" ";" includes "${INCLUDES}")
+set(flags -std=c99 -pedantic -Wall -Wextra -Werror)
+foreach(dir ${includes})
+    list(APPEND flags "-I${dir}")
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+set(defined)
+set(objects)
+foreach(source ${sources})
+    get_filename_component(stem "${source}" NAME_WE)
+    execute_process(COMMAND gcc ${flags} -c "${source}" -o "${WORK}/${stem}.host.o"
+                    RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "gcc ${flags} -c ${source} failed:\n${errors}")
+    endif()
+    set(object "${WORK}/${stem}.m0.o")
+    execute_process(COMMAND clang-14 --target=thumbv6m-none-eabi -ffreestanding -Os ${flags} -c "${source}" -o "${object}"
+                    RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "clang-14 for Cortex-M0 failed on ${source}:\n${errors}")
+    endif()
+    execute_process(COMMAND llvm-size-14 -A "${object}" OUTPUT_VARIABLE sizes RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "llvm-size-14 failed on ${object}")
+    endif()
+    message(STATUS "${stem} for Cortex-M0:\n${sizes}")
+    string(REGEX MATCHALL "\n\\.(data|bss)[^ \n]* +[0-9]+" stored "${sizes}")
+    foreach(entry ${stored})
+        if(NOT entry MATCHES " 0$")
+            message(FATAL_ERROR "${stem} keeps something in RAM on Cortex-M0:${entry}")
+        endif()
+    endforeach()
+    execute_process(COMMAND llvm-nm-14 --defined-only --extern-only --format=just-symbols "${object}"
+                    OUTPUT_VARIABLE names)
+    string(REPLACE "\n" ";" names "${names}")
+    list(APPEND defined ${names})
+    list(APPEND objects "${object}")
+endforeach()
+
+foreach(object ${objects})
+    execute_process(COMMAND llvm-nm-14 --undefined-only --format=just-symbols "${object}" OUTPUT_VARIABLE names)
+    string(REPLACE "\n" ";" names "${names}")
+    foreach(name ${names})
+        if(name AND NOT name IN_LIST defined)
+            message(FATAL_ERROR "${object} calls ${name}, which firmware would need a library for")
+        endif()
+    endforeach()
+endforeach()
