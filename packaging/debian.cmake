@@ -38,9 +38,10 @@ FreeType opens) into BMF files: compact 8-bit anti-aliased bitmap fonts for
 the character codes 0 to 255, as games and embedded displays read them.
 .
 This package holds quillorc, the command-line converter, and the BMF reader:
-a small C99 static library with its header, a pkg-config file
-(quillor-reader) and a CMake package (QuillorReader), with the description of
-the file format.")
+a small C99 static library with its headers, a pkg-config file
+(quillor-reader) and a CMake package (QuillorReader), its sources for cross
+builds (firmware drawing fonts that quillorc wrote as C source), with the
+description of the file format.")
 
 if(TARGET quillorc)
     install(TARGETS quillorc RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
@@ -69,7 +70,11 @@ if(TARGET quillor_bmf_reader)
     list(APPEND includes "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillor>")
     set_target_properties(quillor_bmf_reader PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}" EXPORT_NAME bmf_reader)
     install(TARGETS quillor_bmf_reader EXPORT QuillorReaderTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-    install(FILES "${reader_dir}/bmf_reader.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor")
+    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_cfont.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor")
+    # The sources themselves, for builds the library does not fit: firmware
+    # cross-compiles them with its fonts (quillorc convert --format c).
+    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_reader.c" "${reader_dir}/bmf_cfont.h"
+                  "${reader_dir}/bmf_cfont.c" DESTINATION "${CMAKE_INSTALL_DATADIR}/quillor/reader")
 
     set(cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/QuillorReader")
     install(EXPORT QuillorReaderTargets NAMESPACE Quillor:: DESTINATION "${cmake_dir}")
