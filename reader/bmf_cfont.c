@@ -204,7 +204,8 @@ void bmf_draw_bitmap(const bmf_target *target, const bmf_bitmap *bitmap, long lo
     reader.scale = bmf_scale_of(bitmap->bpp);
     row_bits = (unsigned)bitmap->width * reader.bpp;
     for (y = y0; y < y1; ++y) {
-        unsigned char *row = (unsigned char *)target->pixels + (size_t)y * target->stride;
+        unsigned char *row =
+            target->pixels != 0 ? (unsigned char *)target->pixels + (size_t)y * target->stride : (unsigned char *)0;
         reader.bit = (unsigned)(y - top) * row_bits + (unsigned)(x0 - left) * reader.bpp;
         switch (target->format) {
         case BMF_TARGET_GRAY8: bmf_gray_row(target, row + x0, x1 - x0, &reader); break;
