@@ -3,6 +3,7 @@
 # object must hold nothing in .data or .bss and call nothing outside itself
 # but what the other sources define (no library, no division helper).
 # Prints each object's sections.
+cmake_policy(VERSION 3.25)
 string(REPLACE "|" ";" sources "${SOURCES}")
 string(REPLACE "|" ";" includes "${INCLUDES}")
 set(flags -std=c99 -pedantic -Wall -Wextra -Werror)
