@@ -52,36 +52,60 @@ static unsigned bmf_next_coverage(bmf_row_reader *reader) {
     return ((byte >> shift) & reader->mask) * reader->scale;
 }
 
+/* 8-bit coverage onto 8-bit gray. Written without branches, every pixel
+   stored, image and glyph declared apart (restrict) and the pixels taken in
+   blocks of a fixed size, so that compilers turn the blocks into vector code
+   even at -O2: a = 0 keeps d and a = 255 gives ink exactly in both blends. */
+#define BMF_BLOCK 16
+
+static unsigned char bmf_max_pixel(unsigned char d, unsigned a, unsigned ink) {
+    const unsigned v = ink == 255u ? a : bmf_div255(a * ink);
+    return (unsigned char)(v > d ? v : d);
+}
+
+static unsigned char bmf_alpha_pixel(unsigned char d, unsigned a, unsigned ink) {
+    return (unsigned char)bmf_div255(d * (255u - a) + ink * a);
+}
+
+/* Each blend over all rows of a glyph, so that nothing is decided per row. */
+#define BMF_GRAY_ROWS(pixel)                                                                                          \
+    for (; rows > 0; --rows, row += stride, source += source_stride) {                                                \
+        int i = 0, k;                                                                                                 \
+        for (; i + BMF_BLOCK <= count; i += BMF_BLOCK) {                                                              \
+            for (k = 0; k < BMF_BLOCK; ++k) {                                                                         \
+                row[i + k] = pixel(row[i + k], source[i + k], ink);                                                   \
+            }                                                                                                         \
+        }                                                                                                             \
+        if (i + BMF_BLOCK / 2 <= count) {                                                                             \
+            for (k = 0; k < BMF_BLOCK / 2; ++k) {                                                                     \
+                row[i + k] = pixel(row[i + k], source[i + k], ink);                                                   \
+            }                                                                                                         \
+            i += BMF_BLOCK / 2;                                                                                       \
+        }                                                                                                             \
+        for (; i < count; ++i) {                                                                                      \
+            row[i] = pixel(row[i], source[i], ink);                                                                   \
+        }                                                                                                             \
+    }
+
+static unsigned char bmf_full_max_pixel(unsigned char d, unsigned char a, unsigned ink) {
+    (void)ink;
+    return a > d ? a : d;
+}
+
+static void bmf_gray_rows8(unsigned char *restrict row, size_t stride, const unsigned char *restrict source,
+                           size_t source_stride, int count, int rows, unsigned ink, bmf_blend blend) {
+    if (blend == BMF_BLEND_ALPHA) {
+        BMF_GRAY_ROWS(bmf_alpha_pixel)
+    } else if (ink == 255u) {
+        BMF_GRAY_ROWS(bmf_full_max_pixel)
+    } else {
+        BMF_GRAY_ROWS(bmf_max_pixel)
+    }
+}
+
 static void bmf_gray_row(const bmf_target *target, unsigned char *row, int count, bmf_row_reader *reader) {
     const unsigned ink = (unsigned)(target->color & 0xFFu);
     int i;
-    if (reader->bpp == 8u) {
-        const unsigned char *source = reader->pixels + (reader->bit >> 3);
-        if (target->blend == BMF_BLEND_ALPHA) {
-            for (i = 0; i < count; ++i) {
-                const unsigned a = source[i];
-                if (a == 255u) {
-                    row[i] = (unsigned char)ink;
-                } else if (a != 0u) {
-                    row[i] = (unsigned char)bmf_div255(row[i] * (255u - a) + ink * a);
-                }
-            }
-        } else if (ink == 255u) {
-            for (i = 0; i < count; ++i) {
-                if (source[i] > row[i]) {
-                    row[i] = source[i];
-                }
-            }
-        } else {
-            for (i = 0; i < count; ++i) {
-                const unsigned v = bmf_div255(source[i] * ink);
-                if (v > row[i]) {
-                    row[i] = (unsigned char)v;
-                }
-            }
-        }
-        return;
-    }
     for (i = 0; i < count; ++i) {
         const unsigned a = bmf_next_coverage(reader);
         if (a == 0u) {
@@ -196,6 +220,13 @@ void bmf_draw_bitmap(const bmf_target *target, const bmf_bitmap *bitmap, long lo
     y0 = top < clip_top ? clip_top : top;
     y1 = top + bitmap->rows > clip_bottom ? clip_bottom : top + bitmap->rows;
     if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    if (target->format == BMF_TARGET_GRAY8 && bitmap->bpp == 8) {
+        /* The common case, with nothing decided per row. */
+        bmf_gray_rows8((unsigned char *)target->pixels + (size_t)y0 * target->stride + x0, target->stride,
+                       bitmap->pixels + (size_t)(y0 - top) * (size_t)bitmap->width + (x0 - left),
+                       (size_t)bitmap->width, x1 - x0, y1 - y0, (unsigned)(target->color & 0xFFu), target->blend);
         return;
     }
     reader.pixels = bitmap->pixels;
