@@ -306,39 +306,18 @@ void bmf_measure(const bmf_font *font, const unsigned char *text, size_t length,
     extent->advance = pen;
 }
 
-static unsigned char bmf_blend_pixel(unsigned char d, unsigned a, unsigned ink, bmf_blend blend) {
-    if (blend == BMF_BLEND_ALPHA) {
-        return (unsigned char)((d * (255u - a) + ink * a + 127u) / 255u);
-    } else {
-        const unsigned v = (a * ink + 127u) / 255u;
-        return (unsigned char)(v > d ? v : d);
-    }
-}
-
 void bmf_draw_glyph(const bmf_glyph *glyph, unsigned char *image, int width, int height, size_t stride,
                     long long x, int baseline_y, unsigned char ink, bmf_blend blend) {
-    long long left, top, x0, x1, y0, y1, col, row;
+    bmf_target target;
+    bmf_bitmap bitmap;
     if (glyph == 0 || image == 0 || glyph->pixels == 0 || width <= 0 || height <= 0) {
         return;
     }
-    /* A pen this far off cannot reach the image (a glyph spans at most 255
-       pixels from at most 255 right of it); nearer ones cannot overflow. */
-    if (x >= (long long)width || x <= -1024) {
-        return;
-    }
-    left = x + glyph->left;
-    top = (long long)baseline_y - glyph->rise;
-    x0 = left < 0 ? 0 : left;
-    x1 = left + glyph->width > width ? width : left + glyph->width;
-    y0 = top < 0 ? 0 : top;
-    y1 = top + glyph->rows > height ? height : top + glyph->rows;
-    for (row = y0; row < y1; ++row) {
-        const unsigned char *source = glyph->pixels + (size_t)(row - top) * glyph->width;
-        unsigned char *target = image + (size_t)row * stride;
-        for (col = x0; col < x1; ++col) {
-            target[col] = bmf_blend_pixel(target[col], source[col - left], ink, blend);
-        }
-    }
+    bmf_target_init(&target, BMF_TARGET_GRAY8, image, width, height, stride);
+    target.color = ink;
+    target.blend = blend;
+    bmf_glyph_bitmap(glyph, &bitmap);
+    bmf_draw_bitmap(&target, &bitmap, x, baseline_y);
 }
 
 long long bmf_draw(const bmf_font *font, const unsigned char *text, size_t length, unsigned char *image, int width,
