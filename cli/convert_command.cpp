@@ -405,7 +405,7 @@ const CommandSpec kConvertCommand = {
         {"--format", nullptr, "FORMAT",
          "bmf, or c for C99 source that firmware compiles with the reader's bmf_cfont.h; OUT ending in .h "
          "gets the header alone (default: bmf)"},
-        {"--name", nullptr, "IDENT", "--format c: the C identifier of the font object (required there)"},
+        {"--name", nullptr, "IDENT", "--format c: the C identifier of the font object (default: none; --format c needs it)"},
         {"--bpp", nullptr, "N", "--format c: bits per pixel, 1, 2, 4 or 8 (default: 8)"},
         {"--header", nullptr, "H", "--format c: also write the header declaring the font to H (default: none)"},
         {"--preview", nullptr, "PNG",
