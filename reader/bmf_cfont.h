@@ -91,7 +91,8 @@ typedef enum bmf_target_format {
        set (color 1) or cleared (color 0) where coverage is 128 or more. */
     BMF_TARGET_MONO1,
     /* 16 bits per pixel, R5 G6 B5 in the CPU's byte order; color is the
-       16-bit value. Blended by coverage. */
+       16-bit value. Blended by coverage. The image and its stride must be
+       2-byte aligned, as unsigned short arrays are. */
     BMF_TARGET_RGB565,
     /* 4 bytes per pixel in memory order R, G, B, A; color is 0xRRGGBBAA.
        Blended by coverage times the color's alpha. */

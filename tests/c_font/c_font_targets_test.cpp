@@ -28,7 +28,7 @@ const bmf_cfont kFont = {kBitmaps, kOffsets, nullptr, kGlyphs, kRanges, nullptr,
 // sentinel bytes after each row.
 struct Canvas {
     Canvas(int width, int height, int rowBytes, std::uint8_t background)
-        : Width(width), Height(height), Stride(static_cast<std::size_t>(rowBytes) + 3),
+        : Width(width), Height(height), Stride(static_cast<std::size_t>(rowBytes) + 4),
           Buffer((static_cast<std::size_t>(height) + 2) * Stride, 0xEE), RowBytes(rowBytes) {
         for (int y = 0; y < height; ++y) std::memset(Row(y), background, static_cast<std::size_t>(rowBytes));
     }
