@@ -1,7 +1,10 @@
-# The native build's Debian package (cpack -G DEB): quillorc with its man page,
-# the BMF reader as a static library with its header, a pkg-config file and a
-# CMake package, the format's description and the licences. Its dependencies
-# come from dpkg-shlibdeps' scan of what is in it.
+# The native build's Debian packages (cpack -G DEB), one per component:
+#   quillor                 quillorc with its man page and the format's description
+#   libquillor-reader-dev   the BMF reader: static library, headers, pkg-config
+#                           file, CMake package, its sources for cross builds
+#                           and the format's description
+# each with the licences and the changelog. Dependencies come from
+# dpkg-shlibdeps' scan of what is in each.
 if(QUILLOR_SANITIZE OR QUILLOR_FUZZ)
     return()  # sanitizer and fuzzing builds are for the tests, never for release
 endif()
@@ -23,28 +26,39 @@ set(QUILLOR_DEB_MAINTAINER "${QUILLOR_MAKER} <quillor@corvane.example>")
 set(made "${CMAKE_CURRENT_BINARY_DIR}/deb")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL quillor reader_dev)
+set(dev_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/libquillor-reader-dev")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE QUILLOR_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_NAME quillor)
+set(CPACK_DEBIAN_QUILLOR_PACKAGE_NAME quillor)
+set(CPACK_DEBIAN_READER_DEV_PACKAGE_NAME libquillor-reader-dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUILLOR_DEB_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_QUILLOR_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_READER_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_PACKAGE_DESCRIPTION "Quillor converts a scalable font (TrueType first of all, anything
+set(CPACK_DEBIAN_QUILLOR_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+Quillor converts a scalable font (TrueType first of all, anything
 FreeType opens) into BMF files: compact 8-bit anti-aliased bitmap fonts for
-the character codes 0 to 255, as games and embedded displays read them.
+the character codes 0 to 255, as games and embedded displays read them, or
+into C source that firmware draws straight from flash.
 .
-This package holds quillorc, the command-line converter, and the BMF reader:
-a small C99 static library with its headers, a pkg-config file
-(quillor-reader) and a CMake package (QuillorReader), its sources for cross
-builds (firmware drawing fonts that quillorc wrote as C source), with the
+This package holds quillorc, the command-line converter, and the
+description of the file format. The reader for programs is in
+libquillor-reader-dev.")
+set(CPACK_DEBIAN_READER_DEV_DESCRIPTION "reads, measures and draws BMF bitmap fonts (C99 reader)
+Quillor's BMF reader, for programs that read, measure or draw BMF files
+and for firmware that draws fonts which quillorc wrote as C source: a small
+C99 static library with its headers, a pkg-config file (quillor-reader) and
+a CMake package (QuillorReader); its sources for cross builds; and the
 description of the file format.")
 
 if(TARGET quillorc)
-    install(TARGETS quillorc RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    install(TARGETS quillorc RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT quillor)
     # The man page is quillorc's own --help and --version, turned into roff.
     find_program(QUILLOR_HELP2MAN help2man REQUIRED)
     add_custom_command(OUTPUT "${made}/quillorc.1.gz"
@@ -55,7 +69,7 @@ if(TARGET quillorc)
         DEPENDS quillorc
         COMMENT "Writing quillorc's man page with help2man")
     add_custom_target(quillorc_man ALL DEPENDS "${made}/quillorc.1.gz")
-    install(FILES "${made}/quillorc.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    install(FILES "${made}/quillorc.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT quillor)
 endif()
 
 if(TARGET quillor_bmf_reader)
@@ -69,30 +83,34 @@ if(TARGET quillor_bmf_reader)
     endforeach()
     list(APPEND includes "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillor>")
     set_target_properties(quillor_bmf_reader PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}" EXPORT_NAME bmf_reader)
-    install(TARGETS quillor_bmf_reader EXPORT QuillorReaderTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_cfont.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor")
+    install(TARGETS quillor_bmf_reader EXPORT QuillorReaderTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+            COMPONENT reader_dev)
+    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_cfont.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor"
+            COMPONENT reader_dev)
     # The sources themselves, for builds the library does not fit: firmware
     # cross-compiles them with its fonts (quillorc convert --format c).
     install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_reader.c" "${reader_dir}/bmf_cfont.h"
-                  "${reader_dir}/bmf_cfont.c" DESTINATION "${CMAKE_INSTALL_DATADIR}/quillor/reader")
+                  "${reader_dir}/bmf_cfont.c" DESTINATION "${CMAKE_INSTALL_DATADIR}/quillor/reader" COMPONENT reader_dev)
 
     set(cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/QuillorReader")
-    install(EXPORT QuillorReaderTargets NAMESPACE Quillor:: DESTINATION "${cmake_dir}")
+    install(EXPORT QuillorReaderTargets NAMESPACE Quillor:: DESTINATION "${cmake_dir}" COMPONENT reader_dev)
     include(CMakePackageConfigHelpers)
     configure_package_config_file(QuillorReaderConfig.cmake.in "${made}/QuillorReaderConfig.cmake"
         INSTALL_DESTINATION "${cmake_dir}")
     write_basic_package_version_file("${made}/QuillorReaderConfigVersion.cmake" COMPATIBILITY SameMajorVersion)
-    install(FILES "${made}/QuillorReaderConfig.cmake" "${made}/QuillorReaderConfigVersion.cmake" DESTINATION "${cmake_dir}")
+    install(FILES "${made}/QuillorReaderConfig.cmake" "${made}/QuillorReaderConfigVersion.cmake" DESTINATION "${cmake_dir}"
+            COMPONENT reader_dev)
 
     set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
     file(RELATIVE_PATH QUILLOR_PC_TO_PREFIX "/root/${pc_dir}" /root)
     string(REGEX REPLACE "/$" "" QUILLOR_PC_TO_PREFIX "${QUILLOR_PC_TO_PREFIX}")
     configure_file(quillor-reader.pc.in "${made}/quillor-reader.pc" @ONLY)
-    install(FILES "${made}/quillor-reader.pc" DESTINATION "${pc_dir}")
+    install(FILES "${made}/quillor-reader.pc" DESTINATION "${pc_dir}" COMPONENT reader_dev)
 endif()
 
 if(EXISTS "${PROJECT_SOURCE_DIR}/docs/bmf-format.md")
-    install(FILES "${PROJECT_SOURCE_DIR}/docs/bmf-format.md" DESTINATION "${doc_dir}")
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/bmf-format.md" DESTINATION "${doc_dir}" COMPONENT quillor)
+    install(FILES "${PROJECT_SOURCE_DIR}/docs/bmf-format.md" DESTINATION "${dev_doc_dir}" COMPONENT reader_dev)
 endif()
 
 # copyright: the project's MIT licence, and FreeType's credit and licence as
@@ -113,11 +131,17 @@ endif()
 string(REGEX REPLACE "^Copyright \\(c\\) " "" QUILLOR_COPYRIGHT_YEARS "${QUILLOR_COPYRIGHT}")
 configure_file(debian/copyright.in "${made}/copyright" @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${freetype_copyright}")
-install(FILES "${made}/copyright" DESTINATION "${doc_dir}")
+install(FILES "${made}/copyright" DESTINATION "${doc_dir}" COMPONENT quillor)
+install(FILES "${made}/copyright" DESTINATION "${dev_doc_dir}" COMPONENT reader_dev)
+
+# Each package's description begins with its own synopsis, which CPack would
+# put the common summary above.
+unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 
 # A native package's changelog, compressed as Debian keeps it.
 add_custom_command(OUTPUT "${made}/changelog.gz"
     COMMAND gzip -9nc "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog" > "${made}/changelog.gz"
     DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog")
 add_custom_target(quillor_deb_changelog ALL DEPENDS "${made}/changelog.gz")
-install(FILES "${made}/changelog.gz" DESTINATION "${doc_dir}")
+install(FILES "${made}/changelog.gz" DESTINATION "${doc_dir}" COMPONENT quillor)
+install(FILES "${made}/changelog.gz" DESTINATION "${dev_doc_dir}" COMPONENT reader_dev)

@@ -1,50 +1,63 @@
 #!/usr/bin/env bash
-# Checks the Debian package as a distribution and its users meet it.
+# Checks the Debian packages as a distribution and its users meet them.
 #
-#   check_deb.sh DEB VERSION CHANGELOG FONT FILE...
+#   check_deb.sh DIR VERSION CHANGELOG FONT PACKAGE:FILE...
 #
-# FILE... are the files the package must install (under /usr), and no others.
-# Its control fields, lintian (no errors), then unpacked with dpkg -x into a
-# temporary root: the installed quillorc converts FONT, and a tiny C program
-# built against the installed reader, once through pkg-config and once through
-# CMake's find_package, reads the result.
+# PACKAGE:FILE... are the files each package (DIR/PACKAGE_VERSION_ARCH.deb)
+# must install (under /usr), and no others. Each package's control fields,
+# lintian (no errors), then all unpacked with dpkg -x into one temporary root:
+# the installed quillorc converts FONT, and a tiny C program built against the
+# installed reader, once through pkg-config and once through CMake's
+# find_package, reads the result.
 set -euo pipefail
-deb=$1 version=$2 changelog=$3 font=$4
+dir=$1 version=$2 changelog=$3 font=$4
 shift 4
 expected=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
-has() { printf '%s\n' "${expected[@]}" | grep -qx "$1"; }
-
-field() { dpkg-deb --field "$deb" "$1"; }
-[ "$(field Package)" = quillor ] || fail "Package is $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), the project's is $version"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
-[ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] || fail "the changelog's last entry is not $version"
-case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "Maintainer '$(field Maintainer)' has no address" ;; esac
-if has usr/bin/quillorc; then
-    # From dpkg-shlibdeps' scan of quillorc: the C library and FreeType at least.
-    for dependency in libc6 libfreetype6; do
-        field Depends | grep -Eq "(^|, )$dependency( |,|$)" || fail "Depends lacks $dependency: $(field Depends)"
-    done
-fi
-
-dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {sub("^\\./", "", $6); print $6}' | sort >"$work/files"
-printf '%s\n' "${expected[@]}" | sort >"$work/expected"
-diff -u "$work/expected" "$work/files" >&2 || fail "the package's files differ from the expected ones (- expected, + found)"
-
-if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1; then
-    cat "$work/lintian" >&2
-    fail "lintian reports errors"
-fi
-
+has() { printf '%s\n' "${expected[@]}" | cut -d: -f2- | grep -qx "$1"; }
+arch=$(dpkg --print-architecture)
 root="$work/root"
-dpkg -x "$deb" "$root"
-copyright="$root/usr/share/doc/quillor/copyright"
-for text in "License: Expat" "License: FTL" "Portions of this software are copyright"; do
-    grep -q "$text" "$copyright" || fail "copyright lacks '$text'"
+mkdir -p "$root"
+
+[ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] || fail "the changelog's last entry is not $version"
+for package in $(printf '%s\n' "${expected[@]}" | cut -d: -f1 | sort -u); do
+    deb="$dir/${package}_${version}_${arch}.deb"
+    if [ ! -f "$deb" ]; then
+        fail "no package $deb"
+        continue
+    fi
+    field() { dpkg-deb --field "$deb" "$1"; }
+    [ "$(field Package)" = "$package" ] || fail "Package is $(field Package), not $package"
+    [ "$(field Version)" = "$version" ] || fail "$package: Version is $(field Version), the project's is $version"
+    [ "$(field Architecture)" = "$arch" ] || fail "$package: Architecture is $(field Architecture)"
+    case "$(field Maintainer)" in *" <"*@*">") ;; *) fail "$package: Maintainer '$(field Maintainer)' has no address" ;; esac
+    [ "$(field Description | head -1)" != "$(field Description | sed -n 2p | sed 's/^ //')" ] \
+        || fail "$package: the description repeats its synopsis"
+    if printf '%s\n' "${expected[@]}" | grep -qx "$package:usr/bin/quillorc"; then
+        # From dpkg-shlibdeps' scan of quillorc: the C library and FreeType at least.
+        for dependency in libc6 libfreetype6; do
+            field Depends | grep -Eq "(^|, )$dependency( |,|$)" || fail "Depends lacks $dependency: $(field Depends)"
+        done
+    fi
+
+    dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {sub("^\\./", "", $6); print $6}' | sort >"$work/files"
+    printf '%s\n' "${expected[@]}" | sed -n "s/^$package://p" | sort >"$work/expected"
+    diff -u "$work/expected" "$work/files" >&2 \
+        || fail "$package: the package's files differ from the expected ones (- expected, + found)"
+
+    if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1; then
+        cat "$work/lintian" >&2
+        fail "$package: lintian reports errors"
+    fi
+
+    dpkg -x "$deb" "$root"
+    copyright="$root/usr/share/doc/$package/copyright"
+    for text in "License: Expat" "License: FTL" "Portions of this software are copyright"; do
+        grep -q "$text" "$copyright" || fail "$package: copyright lacks '$text'"
+    done
 done
 
 if has usr/bin/quillorc; then
@@ -108,5 +121,14 @@ CMAKE
             [ "$("$program" "$work/font.bmf")" = "A found" ] || fail "$program does not read quillorc's file"
         done
     fi
+fi
+if has usr/share/quillor/reader/bmf_cfont.c && has usr/bin/quillorc; then
+    # The sources as a firmware project takes them, beside a font in C from the installed quillorc.
+    sources="$root/usr/share/quillor/reader"
+    "$root/usr/bin/quillorc" convert "$font" --format c --name sans --bpp 1 --codes 32-126 \
+        -o "$work/sans.c" --header "$work/sans.h" >"$work/c.log" 2>&1 \
+        || { cat "$work/c.log" >&2; fail "the installed quillorc could not write C source"; }
+    (cd "$work" && cc -std=c99 -pedantic -Wall -Wextra -Werror -I"$sources" -c sans.c "$sources/bmf_cfont.c") \
+        || fail "the packaged reader sources did not compile with the C font"
 fi
 exit $status

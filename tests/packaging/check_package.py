@@ -5,8 +5,9 @@ about it.
 
   check_package.py zip ZIP README.md LICENSE FTL.TXT FILE...
       FILE... are the files the zip must hold below its top folder, and nothing else.
-  check_package.py deb-readme DEB README.md
-      every package name and installed path the README names is in the .deb.
+  check_package.py deb-readme README.md DEB...
+      the README names exactly these packages, and every installed path it
+      names is in one of them.
 """
 import hashlib
 import os
@@ -99,28 +100,30 @@ def check_zip(zip_path, readme, license_path, ftl_path, expected):
                   f"README's Windows part names {span}, which the zip lacks")
 
 
-def check_deb_readme(deb, readme):
-    listing = subprocess.run(["dpkg-deb", "--contents", deb], check=True, capture_output=True, text=True).stdout
-    paths = {line.split()[5].lstrip(".").rstrip("/") for line in listing.splitlines()}
+def check_deb_readme(readme, debs):
+    paths = set()
+    for deb in debs:
+        listing = subprocess.run(["dpkg-deb", "--contents", deb], check=True, capture_output=True, text=True).stdout
+        paths |= {line.split()[5].lstrip(".").rstrip("/") for line in listing.splitlines()}
     section = readme_section(readme, "Debian and Ubuntu")
     spans = code_spans(section)
-    name = os.path.basename(deb)
-    named = {m for s in spans for m in re.findall(r"quillor_[^\s/]*\.deb", s)}
-    check(named == {name}, f"README names {sorted(named)}, the build makes {name}")
+    names = {os.path.basename(deb) for deb in debs}
+    named = {m for s in spans for m in re.findall(r"(?<![\w-])(?:lib)?quillor[\w-]*_[^\s/]*\.deb", s)}
+    check(named == names, f"README names {sorted(named)}, the build makes {sorted(names)}")
     for span in spans:
         for path in re.findall(r"(?<![\w.])/usr/[^\s`]+", span):
-            check(path.rstrip("/") in paths, f"README names {path}, which the package lacks")
+            check(path.rstrip("/") in paths, f"README names {path}, which the packages lack")
         for module in re.findall(r"pkg-config [^`]*?--libs ([\w-]+)", span):
-            check(any(p.endswith(f"/pkgconfig/{module}.pc") for p in paths), f"no pkg-config module {module} in the package")
+            check(any(p.endswith(f"/pkgconfig/{module}.pc") for p in paths), f"no pkg-config module {module} in the packages")
         for package in re.findall(r"find_package\((\w+)", span):
-            check(any(p.endswith(f"/{package}Config.cmake") for p in paths), f"no CMake package {package} in the package")
+            check(any(p.endswith(f"/{package}Config.cmake") for p in paths), f"no CMake package {package} in the packages")
 
 
 def main(argv):
     if len(argv) >= 6 and argv[1] == "zip":
         check_zip(argv[2], argv[3], argv[4], argv[5], argv[6:])
-    elif len(argv) == 4 and argv[1] == "deb-readme":
-        check_deb_readme(argv[2], argv[3])
+    elif len(argv) >= 4 and argv[1] == "deb-readme":
+        check_deb_readme(argv[2], argv[3:])
     else:
         sys.exit(__doc__)
     for failure in failures:
