@@ -9,20 +9,13 @@
 #include "cli_commands.h"
 #include "cli_files.h"
 #include "cli_report.h"
+#include "conversion_limits.h"
 #include "conversion_jobs.h"
 #include "proof_sheet.h"
 
 namespace {
 
-const char kDefaultHeight[] = "768";
-constexpr long kDefaultDpi = 72;
-constexpr int kMaxPoints = 1000;
-constexpr long kMaxHeight = 65535;
-constexpr long kMaxDpi = 2400;
 constexpr long kMaxJobs = 256;
-// A BMF glyph is at most 255 pixels each way; far beyond that size FreeType
-// would only render bitmaps that are then left out.
-constexpr long long kMaxPixelsPerEm = 1024;
 
 const char* HintingName(BmfHinting hinting) {
     switch (hinting) {
@@ -90,7 +83,7 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
         return fail("the font file and the output file must be named");
     }
     if (const std::string* face = arguments.Value("--face")) {
-        if ((error = ParseWholeNumber("--face", *face, 0, 65535, settings.Face))) return fail(*error);
+        if ((error = ParseWholeNumber("--face", *face, 0, kMaxFaceIndex, settings.Face))) return fail(*error);
     }
     const std::string* height = arguments.Value("--height");
     const std::string* sizes = arguments.Value("--size");
@@ -105,7 +98,8 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
         }
     } else {
         long value = 0;
-        if ((error = ParseWholeNumber("--height", height ? *height : kDefaultHeight, 1, kMaxHeight, value))) {
+        const std::string text = height ? *height : std::to_string(kDefaultHeight);
+        if ((error = ParseWholeNumber("--height", text, kMinHeight, kMaxHeight, value))) {
             return fail(*error);
         }
         settings.Sizes.push_back({PointsText(static_cast<int>(value)), static_cast<int>(value)});
