@@ -36,10 +36,23 @@ const std::string& kSans = quillor_test::kDejaVuSans;
 struct CoreResult {
     std::vector<std::uint8_t> Bytes;
     std::vector<std::string> Messages;
+    std::string Path;  // where the core wrote, which its last line names
+
+    // The messages as they read for a file written at path instead.
+    std::vector<std::string> MessagesAt(const std::string& path) const {
+        std::vector<std::string> messages = Messages;
+        for (std::string& message : messages) {
+            const std::size_t at = message.find(Path);
+            if (at != std::string::npos) {
+                message.replace(at, Path.size(), path);
+            }
+        }
+        return messages;
+    }
 };
 
 // What the core writes for the same request: the dialog's own call for the
-// default options, the render and the core's save otherwise.
+// default options, the core's entry with the options otherwise.
 CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
                        const BmfRenderOptions* options = nullptr) {
     FontState state;
@@ -50,12 +63,14 @@ CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
     if (options == nullptr) {
         ConvertFontToBmf(state, height, dpi, out.c_str(), log);
     } else {
+        BmfConversionRequest request;
+        request.Height = height;
+        request.Dpi = dpi;
+        request.Options = *options;
         std::unique_ptr<BmfImage> image(new BmfImage());
-        if (RenderBmfImage(state, height, dpi, *options, *image, log)) {
-            SaveBmfImage(*image, out.c_str(), log);
-        }
+        ConvertFontToBmf(state, request, out.c_str(), *image, log);
     }
-    return {quillor_test::ReadBytes(out), log.Messages};
+    return {quillor_test::ReadBytes(out), log.Messages, out};
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -208,7 +223,7 @@ TEST_P(SameAsCoreTest, WritesTheCoresBytesAndSaysTheCoresMessages) {
     const CoreResult core = CoreConvert(c.Font, c.Face, c.Height, c.Dpi);
     ASSERT_GT(core.Bytes.size(), 8u);
     EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == core.Bytes);
-    EXPECT_EQ(Lines(run.Err), core.Messages);
+    EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
@@ -220,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameAsCoreCase{"SizeInPointsRounded", kSans, {"--size", "10.3"}, 0, 659, 72},
                     SameAsCoreCase{"SecondFaceOfCollection", quillor_test::kWqyCollection,
                                    {"--face", "1", "--size", "20"}, 1, 1280, 72},
-                    SameAsCoreCase{"BitmapFontWithItsPitchMessages", quillor_test::kFixedPcf, {"--size", "13"}, 0,
+                    SameAsCoreCase{"BitmapFontWithPaddedRows", quillor_test::kFixedPcf, {"--size", "13"}, 0,
                                    832, 72},
                     SameAsCoreCase{"GlyphThatFailsToLoad", Fixture("bad-glyph.ttf"), {}, 0, 768, 72}),
     [](const testing::TestParamInfo<SameAsCoreCase>& info) { return std::string(info.param.Name); });
@@ -248,7 +263,7 @@ TEST(QuillorcConvert, RenderingOptionsReachTheCore) {
         const CoreResult core = CoreConvert(kSans, 0, 1024, 72, &options);
         const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
         EXPECT_TRUE(written == core.Bytes);
-        EXPECT_EQ(Lines(run.Err), core.Messages);
+        EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
         BmfFile file;
         ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
         EXPECT_EQ(file.Glyphs.size(), 95u);
@@ -346,7 +361,7 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
         height = static_cast<int>(points * 64 + 0.5);
         const CoreResult core = CoreConvert(kSans, 0, height, 72);
         EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
-        for (const std::string& message : core.Messages) {
+        for (const std::string& message : core.MessagesAt(path)) {
             expectedLines.push_back(path + ": " + message);
         }
     }
@@ -369,7 +384,12 @@ TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
         std::regex_replace(batch.Err, std::regex("\rConverting: [0-9]+ of 4"), ""), std::regex("\r +\r"), "");
     std::string expected;
     for (const char* size : {"8", "9", "10", "11"}) {
-        expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
+        const std::string path = folder.File((std::string(size) + ".bmf").c_str());
+        const CoreResult core = CoreConvert(kSans, 0, static_cast<int>(std::stod(size) * 64), 72);
+        EXPECT_EQ(core.Messages.front(), kDone);
+        for (const std::string& message : core.MessagesAt(path)) {
+            expected += path + ": " + message + "\r\n";
+        }
     }
     EXPECT_EQ(messages, expected);
     const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
@@ -410,7 +430,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     EXPECT_EQ(written.at("descent"), file.Descent);
     EXPECT_EQ(written.at("bytes"), bytes.size());
     const CoreResult core = CoreConvert(quillor_test::kFixedPcf, 0, 832, 72);
-    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.Messages);
+    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.MessagesAt(path));
 
     const nlohmann::json& failed = outputs[1];
     EXPECT_EQ(failed.at("path"), folder.File("fixed12.bmf"));

@@ -26,13 +26,17 @@ const char kDone[] = "Done converting font.";
 const char kCannotOpen[] = "Error trying to write to output file :(";
 const char kNoFont[] = "Error writing font - no font loaded";
 const char kCannotSetSize[] = "Error writing font - cannot set size. Try picking a truetype or scalable font? :(";
-const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
+const char kNothingMapped[] =
+    "Error writing font - none of the codes has a glyph in the font's character map, so no file was written :(";
+const char kNothingConverted[] =
+    "Error writing font - none of the font's glyphs could be converted, so no file was written :(";
 const char kWriteFailed[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
 const char kWriteFailedInPlace[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it is incomplete :(";
 
 struct Conversion {
+    std::string Path;
     Messages Log;
     std::vector<std::uint8_t> Bytes;
     BmfFile File;
@@ -50,11 +54,17 @@ Conversion Convert(const std::string& fontPath, int faceIndex, int height, int d
     ConvertFontToBmf(font, height, dpi, out.c_str(), log);
     EXPECT_FALSE(log.AnyFlagSet);
     Conversion result;
+    result.Path = out;
     result.Log = log.Messages;
     result.Bytes = quillor_test::ReadBytes(out);
     result.DecodeError = quillor_test::DecodeBmf(result.Bytes, result.File);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"}) << "a temporary file was left behind";
     return result;
+}
+
+// The conversion's last line: what it wrote.
+std::string Wrote(const Conversion& c) {
+    return quillor_test::WrittenLine(c.Path, c.File.Glyphs.size(), c.Bytes.size());
 }
 
 void ExpectSameGlyphs(const BmfFile& got, const BmfFile& want) {
@@ -97,22 +107,14 @@ TEST_P(RealFontTest, FileHoldsEveryRenderedCodeExactly) {
     const BmfFile want = quillor_test::ExpectedBmf(c.Path, c.FaceIndex, c.Height, c.Dpi);
     ASSERT_GT(want.Glyphs.size(), 90u);
     ExpectSameGlyphs(result.File, want);
-    ASSERT_FALSE(result.Log.empty());
-    EXPECT_EQ(result.Log.back(), kDone);
-    std::size_t pitchMessages = 0;
-    for (std::size_t i = 0; i + 1 < result.Log.size(); ++i) {
-        EXPECT_EQ(result.Log[i], kPitch);
-        ++pitchMessages;
-    }
+    // 1-bit rows padded wider than the glyph are converted, not a case to report.
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
     if (c.BitmapFont) {
-        EXPECT_EQ(pitchMessages, want.Glyphs.size());
         for (const auto& glyph : result.File.Glyphs) {
             for (std::uint8_t pixel : glyph.Pixels) {
                 ASSERT_TRUE(pixel == 0 || pixel == 255) << "code " << glyph.Code;
             }
         }
-    } else {
-        EXPECT_EQ(pitchMessages, 0u);
     }
     // Latin-1 through a Unicode charmap: the C1 controls are absent.
     for (const auto& glyph : result.File.Glyphs) {
@@ -131,17 +133,52 @@ INSTANTIATE_TEST_SUITE_P(
                     RealFontCase{"FixedPcf13px", quillor_test::kFixedPcf, 0, 13 * 64, 72, true}),
     [](const testing::TestParamInfo<RealFontCase>& info) { return std::string(info.param.Name); });
 
-TEST(ConvertFontToBmf, FaceMappingNoLatin1CodeGivesHeaderOnly) {
-    const Conversion result = Convert(Fixture("no-latin1.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, Messages{kDone});
-    // Header metrics from the face record (height 1000, ascender 800, descender -200).
-    const std::vector<std::uint8_t> want = {'F', 'O', 'N', 'T', 0, 16, 13, 4};
-    EXPECT_EQ(result.Bytes, want);
+// A conversion that would write no glyph writes no file: an earlier one stays.
+TEST(ConvertFontToBmf, NothingToWriteWritesNoFileAndSaysWhy) {
+    const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
+    auto only = [](std::initializer_list<int> codes) {
+        BmfRenderOptions options;
+        for (std::uint32_t& character : options.Characters) character = kBmfNoCharacter;
+        for (int code : codes) options.Characters[code] = static_cast<std::uint32_t>(code);
+        return options;
+    };
+    struct Case { const char* Name; std::string Font; int Height; BmfRenderOptions Options; Messages Log; } cases[] = {
+        {"face mapping no Latin-1 code", Fixture("no-latin1.ttf"), 768, BmfRenderOptions(), {kNothingMapped}},
+        {"only the control codes of a text font", quillor_test::kDejaVuSans, 768,
+         only({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+               28, 29, 30, 31}),
+         {kNothingMapped}},
+        {"every glyph asked for too large", Fixture("huge-glyph.ttf"), 100 * 64, only({'T', 'W'}),
+         {"Error rendering glyph #84 ('T')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
+          "Error rendering glyph #87 ('W')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
+          kNothingConverted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FontState font;
+        CapturingLog log;
+        LoadFontFace(font, c.Font.c_str(), 0, log);
+        ASSERT_TRUE(font.FaceReady);
+        TempFolder folder;
+        quillor_test::WriteBytes(folder.File("old.bmf"), earlier);
+        BmfConversionRequest request;
+        request.Height = c.Height;
+        request.Options = c.Options;
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        const BmfConversionResult result = ConvertFontToBmf(font, request, folder.File("old.bmf").c_str(), *image, log);
+        EXPECT_TRUE(result.Rendered);
+        EXPECT_FALSE(result.Written);
+        EXPECT_EQ(result.GlyphCount, 0);
+        EXPECT_EQ(log.Messages, c.Log);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.bmf"});
+        EXPECT_EQ(quillor_test::ReadBytes(folder.File("old.bmf")), earlier);
+    }
 }
 
 TEST(ConvertFontToBmf, GlyphThatFailsToLoadIsLeftOutAlone) {
     const Conversion result = Convert(Fixture("bad-glyph.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, (Messages{"Error loading glyph #65 ('A')! Marking character as unavailable", kDone}));
+    EXPECT_EQ(result.Log,
+              (Messages{"Error loading glyph #65 ('A')! Marking character as unavailable", kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     ASSERT_EQ(result.File.Glyphs.size(), 2u);
     EXPECT_EQ(result.File.Glyphs[0].Code, 64);
@@ -152,7 +189,7 @@ TEST(ConvertFontToBmf, GlyphThatFailsToLoadIsLeftOutAlone) {
 TEST(ConvertFontToBmf, NegativeLeftShiftsEveryRecordAndSpaceHasEmptyBlock) {
     // At 12 px per em: 'j' has bitmap_left -2, 'H' 1, the space 0 with an empty bitmap.
     const Conversion result = Convert(Fixture("negative-left.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, Messages{kDone});
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     EXPECT_EQ(result.File.LineHeight, 15);
     EXPECT_EQ(result.File.Ascent, 13);
@@ -177,7 +214,7 @@ TEST(ConvertFontToBmf, AllCodesAvailableLeavesOutCodeZeroAndSaysSo) {
     const Conversion result = Convert(Fixture("all-codes.ttf"), 0, 768, 72);
     EXPECT_EQ(result.Log,
               (Messages{"All 256 characters are available, but a BMF file can hold only 255 - leaving out character #0",
-                        kDone}));
+                        kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     EXPECT_EQ(result.File.GlyphCount, 255);
     EXPECT_EQ(result.File.Glyphs.front().Code, 1);
@@ -191,7 +228,7 @@ TEST(ConvertFontToBmf, BitmapsBeyond255PixelsAreLeftOut) {
     EXPECT_EQ(result.Log,
               (Messages{"Error rendering glyph #84 ('T')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
                         "Error rendering glyph #87 ('W')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
-                        kDone}));
+                        kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     ASSERT_EQ(result.File.Glyphs.size(), 1u);
     EXPECT_EQ(result.File.Glyphs[0].Code, 'A');
@@ -269,9 +306,10 @@ TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     const std::string out = folder.File("out.bmf");
     quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
     EXPECT_TRUE(ConvertFontToBmf(font, 768, 72, out.c_str(), log));
-    EXPECT_EQ(log.Messages, Messages{kDone});
     BmfFile file;
-    EXPECT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(out), file), "");
+    const std::vector<std::uint8_t> bytes = quillor_test::ReadBytes(out);
+    EXPECT_EQ(quillor_test::DecodeBmf(bytes, file), "");
+    EXPECT_EQ(log.Messages, (Messages{kDone, quillor_test::WrittenLine(out, file.Glyphs.size(), bytes.size())}));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 

@@ -80,6 +80,14 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string WrittenLine(const std::string& path, std::size_t glyphs, std::size_t bytes, std::size_t requested) {
+    auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "Wrote " + path + ": " + counted(glyphs, "glyph", "glyphs") + ", " + counted(bytes, "byte", "bytes") + "; " +
+           counted(requested - glyphs, "code", "codes") + " unavailable.";
+}
+
 const BmfRecord* BmfFile::Find(int code) const {
     for (const BmfRecord& glyph : Glyphs) {
         if (glyph.Code == code) {
