@@ -607,3 +607,120 @@ TEST(OpenBmfOutputStream, OthersMayReadButNotWriteWhileOpen) {
 #endif
 
 }  // namespace
+
+namespace {
+
+const char kNoUnicodeCharmap[] = "Error writing font - the font has no Unicode character map :(";
+
+// Faces without a Unicode charmap: X11 fonts of other code pages and a
+// Wingdings-style font whose only cmap is (3,0) "symbol". Their codes go
+// through the font's own charmap, and the pixels are FreeType's own through it.
+struct OwnCharmapCase {
+    const char* Name;
+    std::string Path;
+    int Height;
+    quillor_test::ExpectedCharmap Charmap;
+    std::size_t MinGlyphs;
+    std::vector<int> Codes;  // codes the file must hold
+};
+
+void PrintTo(const OwnCharmapCase& c, std::ostream* os) { *os << c.Name; }
+
+class OwnCharmapTest : public testing::TestWithParam<OwnCharmapCase> {};
+
+TEST_P(OwnCharmapTest, CodesAreTheFontsOwn) {
+    const OwnCharmapCase& c = GetParam();
+    const Conversion result = Convert(c.Path, 0, c.Height, 72);
+    ASSERT_EQ(result.DecodeError, "");
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
+    const BmfFile want = quillor_test::ExpectedBmf(c.Path, 0, c.Height, 72, c.Charmap);
+    EXPECT_GE(want.Glyphs.size(), c.MinGlyphs);
+    ExpectSameGlyphs(result.File, want);
+    for (int code : c.Codes) {
+        EXPECT_NE(result.File.Find(code), nullptr) << code;
+    }
+}
+
+const std::string kMisc = quillor_test::kFontDir + "/X11/misc/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, OwnCharmapTest,
+    testing::Values(
+        // 0xA1 is A with ogonek in ISO 8859-2, 0xC1 small a in KOI8-R, 0xB0 capital Yo in ISO 8859-5.
+        OwnCharmapCase{"Iso8859_2Pcf", kMisc + "10x20-ISO8859-2.pcf.gz", 20 * 64, quillor_test::ExpectedCharmap::Only,
+                       190, {'A', 0xA1, 0xFF}},
+        OwnCharmapCase{"Koi8RPcf", kMisc + "6x13-KOI8-R.pcf.gz", 13 * 64, quillor_test::ExpectedCharmap::Only, 190,
+                       {'A', 0xC1, 0xFF}},
+        OwnCharmapCase{"Iso8859_5Pcf", kMisc + "10x20-ISO8859-5.pcf.gz", 20 * 64, quillor_test::ExpectedCharmap::Only,
+                       190, {'A', 0xB0}},
+        OwnCharmapCase{"SymbolCmap", Fixture("symbol.ttf"), 768, quillor_test::ExpectedCharmap::Symbol, 5,
+                       {0x20, 0x41, 0x61, 0xB7, 0xFE}}),
+    [](const testing::TestParamInfo<OwnCharmapCase>& info) { return std::string(info.param.Name); });
+
+BmfRenderOptions WithCharmap(BmfCharmap charmap) {
+    BmfRenderOptions options;
+    options.Charmap = charmap;
+    return options;
+}
+
+// The charmap asked for, and the face's charmap afterwards: a conversion
+// through the font's own leaves the next default one as it would be.
+TEST(ConvertFontToBmf, CharmapAskedForIsUsedAndTheDefaultComesBack) {
+    FontState font;
+    CapturingLog log;
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
+    BmfConversionRequest request;
+    std::unique_ptr<BmfImage> image(new BmfImage());
+    ConvertFontToBmf(font, request, nullptr, *image, log);
+    const std::vector<std::uint8_t> unicode = EncodeBmfImage(*image);
+
+    // DejaVu Sans's own charmap besides Unicode is (1,0) Mac Roman: 0xA5 is the bullet there.
+    request.Options = WithCharmap(BmfCharmap::Font);
+    ASSERT_TRUE(ConvertFontToBmf(font, request, nullptr, *image, log).Rendered);
+    EXPECT_EQ(font.Face->charmap->encoding, FT_ENCODING_APPLE_ROMAN);
+    EXPECT_TRUE(image->Available[0xA5]);
+    EXPECT_NE(EncodeBmfImage(*image), unicode);
+
+    request.Options = WithCharmap(BmfCharmap::Automatic);
+    ConvertFontToBmf(font, request, nullptr, *image, log);
+    EXPECT_EQ(font.Face->charmap->encoding, FT_ENCODING_UNICODE);
+    EXPECT_EQ(EncodeBmfImage(*image), unicode);
+    EXPECT_EQ(log.Messages, Messages{});
+
+    // Unicode where the face has none: said, and nothing written.
+    FontState symbol;
+    LoadFontFace(symbol, Fixture("symbol.ttf").c_str(), 0, log);
+    TempFolder folder;
+    request.Options = WithCharmap(BmfCharmap::Unicode);
+    const BmfConversionResult result = ConvertFontToBmf(symbol, request, folder.File("out.bmf").c_str(), *image, log);
+    EXPECT_FALSE(result.Rendered);
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(log.Messages, Messages{kNoUnicodeCharmap});
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// Fonts found by fuzzing whose huge outlines FreeType took seconds to render
+// before they were refused: refused from the loaded outline now. The times
+// are the benchmark's business; here what they convert to.
+TEST(ConvertFontToBmf, HugeOutlinesAreRefusedWithoutRendering) {
+    struct Case { const char* Name; std::size_t Glyphs, TooLarge; } cases[] = {
+        {"slow-raster-1.ttf", 92, 15},
+        {"slow-raster-2.ttf", 82, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = std::string(QUILLOR_FUZZ_CASE_DIR) + "/" + c.Name;
+        const Conversion result = Convert(path, 0, 768, 72);
+        ASSERT_EQ(result.DecodeError, "");
+        EXPECT_EQ(result.File.Glyphs.size(), c.Glyphs);
+        ASSERT_GE(result.Log.size(), 2u);
+        EXPECT_EQ(result.Log[result.Log.size() - 2], kDone);
+        std::size_t tooLarge = 0;
+        for (std::size_t i = 0; i + 2 < result.Log.size(); ++i) {
+            tooLarge += result.Log[i].find("Its bitmap is larger than 255 pixels") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(tooLarge, c.TooLarge);
+    }
+}
+
+}  // namespace
