@@ -44,7 +44,10 @@ public:
             ConvertFontToBmf(font_, conversion, request.OutputPath.c_str(), *image_, log);
         outcome.Rendered = result.Rendered;
         if (!outcome.Rendered) {
-            if (font_.FaceReady) {
+            // The sizes a bitmap face takes, where the size was what it refused.
+            const bool sizeRefused =
+                !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
+            if (font_.FaceReady && sizeRefused) {
                 const std::string hint = BitmapSizesHint(font_.Face);
                 if (!hint.empty()) {
                     log.Messages.push_back(hint);

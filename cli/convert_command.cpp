@@ -7,6 +7,7 @@
 #include "bmf_export.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
+#include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_report.h"
 #include "conversion_limits.h"
@@ -16,6 +17,14 @@
 namespace {
 
 constexpr long kMaxJobs = 256;
+
+const char* CharmapText(BmfCharmap charmap) {
+    switch (charmap) {
+    case BmfCharmap::Unicode: return "unicode";
+    case BmfCharmap::Font: return "font";
+    default: return "auto";
+    }
+}
 
 const char* HintingName(BmfHinting hinting) {
     switch (hinting) {
@@ -57,6 +66,7 @@ struct ConvertSettings {
     std::vector<Size> Sizes;
     long Dpi = kDefaultDpi;
     std::string Charset = kLatin1Charset;
+    bool CharsetGiven = false;
     std::string Codes;  // as given; empty for all
     BmfRenderOptions Render;
     long Jobs = 1;
@@ -115,8 +125,21 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
                         std::to_string(kMaxPixelsPerEm) + " pixels per em are converted");
         }
     }
+    if (const std::string* charmap = arguments.Value("--charmap")) {
+        if (*charmap == "unicode") {
+            settings.Render.Charmap = BmfCharmap::Unicode;
+        } else if (*charmap == "font") {
+            settings.Render.Charmap = BmfCharmap::Font;
+        } else {
+            return fail("--charmap wants unicode or font, not '" + *charmap + "'");
+        }
+    }
     if (const std::string* charset = arguments.Value("--charset")) {
+        if (settings.Render.Charmap == BmfCharmap::Font) {
+            return fail("--charset applies to Unicode charmaps only; with --charmap font the codes are the font's own");
+        }
         settings.Charset = *charset;
+        settings.CharsetGiven = true;
     }
     std::string charsetError;
     if (!CharsetCharacters(settings.Charset, settings.Render.Characters, charsetError)) {
@@ -222,6 +245,18 @@ std::optional<std::string> FontProblem(const ConvertSettings& settings) {
         }
         FT_Done_Face(probe);
     }
+    // A charset says which Unicode character each code is: without a Unicode
+    // charmap the codes are the font's own, and it would be silently ignored.
+    FT_Face face = nullptr;
+    if (!problem && settings.CharsetGiven && settings.Render.Charmap == BmfCharmap::Automatic &&
+        FT_New_Face(library, settings.Font.c_str(), settings.Face, &face) == 0) {
+        const std::vector<std::string> choices = CharmapChoices(face);
+        if (choices.empty() || choices.front() != "unicode") {
+            problem = "face " + std::to_string(settings.Face) + " of '" + settings.Font +
+                      "' has no Unicode charmap, so --charset does not apply: its codes are the font's own";
+        }
+        FT_Done_Face(face);
+    }
     FT_Done_FreeType(library);
     return problem;
 }
@@ -239,6 +274,7 @@ nlohmann::ordered_json OutputJson(const ConvertSettings& settings, const Convers
         {"height", request.Height},
         {"dpi", request.Dpi},
         {"charset", settings.Charset},
+        {"charmap", CharmapText(settings.Render.Charmap)},
         {"codes", settings.Codes.empty() ? "0-255" : settings.Codes},
         {"hinting", HintingName(settings.Render.Hinting)},
         {"mono", settings.Render.Mono},
@@ -337,6 +373,9 @@ const CommandSpec kConvertCommand = {
          "the size in points instead of --height, decimals allowed; several sizes write one file each and OUT "
          "must then hold {size} (default: none, --height applies)"},
         {"--dpi", nullptr, "D", "the resolution in dots per inch (default: 72)"},
+        {"--charmap", nullptr, "MAP",
+         "unicode (code c is the character --charset says) or font (the font's own code c; U+F000 + c in a symbol "
+         "font, as Windows maps them) (default: unicode where the face has a Unicode charmap, else font)"},
         kCharsetOption,
         {"--codes", nullptr, "LIST", "keep only these codes, such as 32-126,160-255 (default: 0-255)"},
         {"--hinting", nullptr, "MODE", "default, light or none (default: default, FreeType's own hinting)"},

@@ -133,41 +133,6 @@ std::string WrittenSummary(const char* path, const BmfConversionResult& result) 
 
 namespace {
 
-// What the records need of a glyph's slot besides its bitmap, kept from the
-// one rendering so that the records can be made once MinLeft is known.
-struct GlyphPlacement {
-    std::int32_t AdvanceX = 0;
-    std::int32_t BitmapLeft = 0;
-    std::int32_t BitmapTop = 0;
-    std::int32_t Width = 0;
-    std::int32_t Rows = 0;
-
-    bool HasInk() const { return Width > 0 && Rows > 0; }
-    // The lowest ink row's height above the baseline row.
-    std::int32_t Low() const { return BitmapTop - Rows + 1; }
-};
-
-FT_Int32 LoadFlags(BmfHinting hinting) {
-    switch (hinting) {
-    case BmfHinting::Light: return FT_LOAD_TARGET_LIGHT;
-    case BmfHinting::None: return FT_LOAD_NO_HINTING;
-    default: return FT_LOAD_DEFAULT;
-    }
-}
-
-// How a code becomes the character looked up in the active charmap.
-struct FontCharacters {
-    bool FontCodes = false;  // the font's own charmap: the code itself
-    bool Symbol = false;     // a (3,0) symbol cmap: U+F000 + the code
-
-    std::uint32_t Of(int code, std::uint32_t unicode) const {
-        if (!FontCodes) {
-            return unicode;
-        }
-        return Symbol ? 0xF000u + static_cast<std::uint32_t>(code) : static_cast<std::uint32_t>(code);
-    }
-};
-
 bool HasUnicodeCharmap(FT_Face face) {
     for (int i = 0; i < face->num_charmaps; ++i) {
         if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE) {
@@ -193,14 +158,14 @@ FT_CharMap OwnCharmap(FT_Face face) {
     return own;
 }
 
-// Makes the charmap that choice names the face's active one. A face whose
-// Unicode charmap is active already is left as FreeType opened it.
-bool ChooseCharmap(FT_Face face, BmfCharmap choice, FontCharacters& characters, IConversionLog& log) {
+}  // namespace
+
+bool SelectBmfCharmap(FT_Face face, BmfCharmap choice, BmfCodeLookup& characters, IConversionLog& log) {
     const bool hasUnicode = HasUnicodeCharmap(face);
     if (choice == BmfCharmap::Automatic) {
         choice = hasUnicode ? BmfCharmap::Unicode : BmfCharmap::Font;
     }
-    characters = FontCharacters();
+    characters = BmfCodeLookup();
     if (choice == BmfCharmap::Unicode) {
         if (!hasUnicode) {
             log.AppendText(kNoUnicodeCharmap, false, false);
@@ -228,6 +193,30 @@ bool ChooseCharmap(FT_Face face, BmfCharmap choice, FontCharacters& characters, 
     characters.FontCodes = true;
     characters.Symbol = own->encoding == FT_ENCODING_MS_SYMBOL;
     return true;
+}
+
+namespace {
+
+// What the records need of a glyph's slot besides its bitmap, kept from the
+// one rendering so that the records can be made once MinLeft is known.
+struct GlyphPlacement {
+    std::int32_t AdvanceX = 0;
+    std::int32_t BitmapLeft = 0;
+    std::int32_t BitmapTop = 0;
+    std::int32_t Width = 0;
+    std::int32_t Rows = 0;
+
+    bool HasInk() const { return Width > 0 && Rows > 0; }
+    // The lowest ink row's height above the baseline row.
+    std::int32_t Low() const { return BitmapTop - Rows + 1; }
+};
+
+FT_Int32 LoadFlags(BmfHinting hinting) {
+    switch (hinting) {
+    case BmfHinting::Light: return FT_LOAD_TARGET_LIGHT;
+    case BmfHinting::None: return FT_LOAD_NO_HINTING;
+    default: return FT_LOAD_DEFAULT;
+    }
 }
 
 // True when the loaded outline is certain to render wider or taller than a
@@ -408,8 +397,8 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     // are the same whether or not any code renders.
     SetBmfHeaderMetrics(image.Header, face->height, face->ascender, face->descender);
 
-    FontCharacters characters;
-    if (!ChooseCharmap(face, options.Charmap, characters, log)) {
+    BmfCodeLookup characters;
+    if (!SelectBmfCharmap(face, options.Charmap, characters, log)) {
         return false;
     }
 

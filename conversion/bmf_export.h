@@ -67,6 +67,26 @@ struct BmfRenderOptions {
     }
 };
 
+// How a code becomes the character looked up in the face's active charmap.
+struct BmfCodeLookup {
+    bool FontCodes = false;  // the font's own charmap: the code itself
+    bool Symbol = false;     // a (3,0) symbol cmap: U+F000 + the code
+
+    // unicode: the code's character in a Unicode charmap (BmfRenderOptions::Characters).
+    std::uint32_t Of(int code, std::uint32_t unicode) const {
+        if (!FontCodes) {
+            return unicode;
+        }
+        return Symbol ? 0xF000u + static_cast<std::uint32_t>(code) : static_cast<std::uint32_t>(code);
+    }
+};
+
+// Makes the charmap that choice names the face's active one and says how
+// codes are looked up in it; a face whose Unicode charmap is active already
+// is left as FreeType opened it. False, with the message logged, when the
+// face has no such charmap.
+bool SelectBmfCharmap(FT_Face face, BmfCharmap choice, BmfCodeLookup& lookup, IConversionLog& log);
+
 // Renders the open face at height (1/64 point) and dpi into image, logging
 // each problem. False when there is nothing to write (no face, no size).
 // Each glyph is loaded and rendered once.
