@@ -253,16 +253,26 @@ std::int32_t MinLeft(const GlyphPlacement (&placement)[kBmfCodeCount], const boo
 // such range.
 std::int32_t BestRowRange(const GlyphPlacement (&placement)[kBmfCodeCount], const bool (&kept)[kBmfCodeCount],
                           std::int32_t rows) {
-    int bestScore = -1;
+    // A glyph lies inside for every low from BitmapTop - rows + 1 to Low():
+    // add its weight over that run of lows, then sum up.
+    int change[256 + 1] = {};
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        const GlyphPlacement& place = placement[code];
+        if (!kept[code] || !place.HasInk()) {
+            continue;
+        }
+        const std::int32_t first = std::max<std::int32_t>(place.BitmapTop - rows + 1, -128);
+        const std::int32_t last = std::min<std::int32_t>(place.Low(), 127);
+        if (first <= last) {
+            const int weight = code >= 32 && code <= 126 ? 8 : 1;
+            change[first + 128] += weight;
+            change[last + 128 + 1] -= weight;
+        }
+    }
+    int bestScore = -1, score = 0;
     std::int32_t best = 0;
     for (std::int32_t low = -128; low <= 127; ++low) {
-        int score = 0;
-        for (int code = 0; code < kBmfCodeCount; ++code) {
-            const GlyphPlacement& place = placement[code];
-            if (kept[code] && place.HasInk() && place.Low() >= low && place.BitmapTop <= low + rows - 1) {
-                score += code >= 32 && code <= 126 ? 8 : 1;
-            }
-        }
+        score += change[low + 128];
         if (score > bestScore) {
             bestScore = score;
             best = low;
@@ -526,8 +536,37 @@ std::FILE* OpenBmfOutputStream(const char* path) {
 }
 
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream) {
-    const std::vector<std::uint8_t> bytes = EncodeBmfImage(image);
-    switch (WriteOutputFile(outputPath, bytes.data(), bytes.size(), openStream)) {
+    // The header and records, then each block's two size bytes and its pixels
+    // straight from the image: the file is the same as EncodeBmfImage's,
+    // without a copy of every pixel first.
+    std::uint8_t head[kBmfHeaderSize + kBmfGlyphMetricsSize * kBmfCodeCount];
+    std::uint8_t sizes[kBmfCodeCount][kBmfBlockHeaderSize];
+    OutputPiece pieces[1 + 2 * kBmfCodeCount];
+    std::size_t count = 0;
+    std::uint8_t header[kBmfHeaderSize];
+    EncodeBmfHeader(image.Header, header);
+    std::uint8_t* at = std::copy(header, header + kBmfHeaderSize, head);
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        if (image.Available[code]) {
+            std::uint8_t record[kBmfGlyphMetricsSize];
+            EncodeBmfGlyphMetrics(image.Metrics[code], record);
+            at = std::copy(record, record + kBmfGlyphMetricsSize, at);
+        }
+    }
+    pieces[count++] = {head, static_cast<std::size_t>(at - head)};
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        if (!image.Available[code]) {
+            continue;
+        }
+        const GlyphBitmap& bitmap = image.Bitmaps[code];
+        sizes[code][0] = bitmap.Width;
+        sizes[code][1] = bitmap.Rows;
+        pieces[count++] = {sizes[code], kBmfBlockHeaderSize};
+        if (bitmap.Size > 0) {
+            pieces[count++] = {bitmap.Pixels.get(), bitmap.Size};
+        }
+    }
+    switch (WriteOutputFile(outputPath, pieces, count, openStream)) {
     case OutputFileResult::Written:
         log.AppendText(kDone, false, false);
         return true;
