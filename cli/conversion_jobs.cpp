@@ -18,7 +18,7 @@
 namespace {
 
 // One job's font and working image, kept from one request to the next while
-// the requests name the same face.
+// the requests name the same face; each request is one call of the core's entry.
 class Converter {
 public:
     explicit Converter(const BmfRenderOptions& options) : options_(options), image_(new BmfImage()) {}
@@ -27,8 +27,7 @@ public:
         ConversionOutcome outcome;
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
-            int loaded = -1;
-            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, loaded, log);
+            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
@@ -37,9 +36,18 @@ public:
                 return outcome;
             }
         }
-        outcome.Rendered = RenderBmfImage(font_, request.Height, request.Dpi, options_, *image_, log);
+        BmfConversionRequest conversion;
+        conversion.Height = request.Height;
+        conversion.Dpi = request.Dpi;
+        conversion.Options = options_;
+        const BmfConversionResult result =
+            ConvertFontToBmf(font_, conversion, request.OutputPath.c_str(), *image_, log);
+        outcome.Rendered = result.Rendered;
         if (!outcome.Rendered) {
-            if (font_.FaceReady) {
+            // The sizes a bitmap face takes, where the size was what it refused.
+            const bool sizeRefused =
+                !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
+            if (font_.FaceReady && sizeRefused) {
                 const std::string hint = BitmapSizesHint(font_.Face);
                 if (!hint.empty()) {
                     log.Messages.push_back(hint);
@@ -48,12 +56,10 @@ public:
             outcome.Messages = std::move(log.Messages);
             return outcome;
         }
-        for (bool available : image_->Available) {
-            outcome.GlyphCount += available ? 1 : 0;
-        }
+        outcome.GlyphCount = result.GlyphCount;
         outcome.Header = image_->Header;
-        outcome.Written = SaveBmfImage(*image_, request.OutputPath.c_str(), log);
-        outcome.FileSize = outcome.Written ? BmfImageFileSize(*image_) : 0;
+        outcome.Written = result.Written;
+        outcome.FileSize = outcome.Written ? result.FileSize : 0;
         outcome.Messages = std::move(log.Messages);
         return outcome;
     }

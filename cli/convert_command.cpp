@@ -8,22 +8,24 @@
 #include "c_font_output.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
+#include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_report.h"
+#include "conversion_limits.h"
 #include "conversion_jobs.h"
 #include "proof_sheet.h"
 
 namespace {
 
-const char kDefaultHeight[] = "768";
-constexpr long kDefaultDpi = 72;
-constexpr int kMaxPoints = 1000;
-constexpr long kMaxHeight = 65535;
-constexpr long kMaxDpi = 2400;
 constexpr long kMaxJobs = 256;
-// A BMF glyph is at most 255 pixels each way; far beyond that size FreeType
-// would only render bitmaps that are then left out.
-constexpr long long kMaxPixelsPerEm = 1024;
+
+const char* CharmapText(BmfCharmap charmap) {
+    switch (charmap) {
+    case BmfCharmap::Unicode: return "unicode";
+    case BmfCharmap::Font: return "font";
+    default: return "auto";
+    }
+}
 
 const char* HintingName(BmfHinting hinting) {
     switch (hinting) {
@@ -65,6 +67,7 @@ struct ConvertSettings {
     std::vector<Size> Sizes;
     long Dpi = kDefaultDpi;
     std::string Charset = kLatin1Charset;
+    bool CharsetGiven = false;
     std::string Codes;  // as given; empty for all
     BmfRenderOptions Render;
     long Jobs = 1;
@@ -94,7 +97,7 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
         return fail("the font file and the output file must be named");
     }
     if (const std::string* face = arguments.Value("--face")) {
-        if ((error = ParseWholeNumber("--face", *face, 0, 65535, settings.Face))) return fail(*error);
+        if ((error = ParseWholeNumber("--face", *face, 0, kMaxFaceIndex, settings.Face))) return fail(*error);
     }
     const std::string* height = arguments.Value("--height");
     const std::string* sizes = arguments.Value("--size");
@@ -109,7 +112,8 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
         }
     } else {
         long value = 0;
-        if ((error = ParseWholeNumber("--height", height ? *height : kDefaultHeight, 1, kMaxHeight, value))) {
+        const std::string text = height ? *height : std::to_string(kDefaultHeight);
+        if ((error = ParseWholeNumber("--height", text, kMinHeight, kMaxHeight, value))) {
             return fail(*error);
         }
         settings.Sizes.push_back({PointsText(static_cast<int>(value)), static_cast<int>(value)});
@@ -125,8 +129,21 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
                         std::to_string(kMaxPixelsPerEm) + " pixels per em are converted");
         }
     }
+    if (const std::string* charmap = arguments.Value("--charmap")) {
+        if (*charmap == "unicode") {
+            settings.Render.Charmap = BmfCharmap::Unicode;
+        } else if (*charmap == "font") {
+            settings.Render.Charmap = BmfCharmap::Font;
+        } else {
+            return fail("--charmap wants unicode or font, not '" + *charmap + "'");
+        }
+    }
     if (const std::string* charset = arguments.Value("--charset")) {
+        if (settings.Render.Charmap == BmfCharmap::Font) {
+            return fail("--charset applies to Unicode charmaps only; with --charmap font the codes are the font's own");
+        }
         settings.Charset = *charset;
+        settings.CharsetGiven = true;
     }
     std::string charsetError;
     if (!CharsetCharacters(settings.Charset, settings.Render.Characters, charsetError)) {
@@ -271,6 +288,18 @@ std::optional<std::string> FontProblem(const ConvertSettings& settings) {
         }
         FT_Done_Face(probe);
     }
+    // A charset says which Unicode character each code is: without a Unicode
+    // charmap the codes are the font's own, and it would be silently ignored.
+    FT_Face face = nullptr;
+    if (!problem && settings.CharsetGiven && settings.Render.Charmap == BmfCharmap::Automatic &&
+        FT_New_Face(library, settings.Font.c_str(), settings.Face, &face) == 0) {
+        const std::vector<std::string> choices = CharmapChoices(face);
+        if (choices.empty() || choices.front() != "unicode") {
+            problem = "face " + std::to_string(settings.Face) + " of '" + settings.Font +
+                      "' has no Unicode charmap, so --charset does not apply: its codes are the font's own";
+        }
+        FT_Done_Face(face);
+    }
     FT_Done_FreeType(library);
     return problem;
 }
@@ -288,6 +317,7 @@ nlohmann::ordered_json OutputJson(const ConvertSettings& settings, const Convers
         {"height", request.Height},
         {"dpi", request.Dpi},
         {"charset", settings.Charset},
+        {"charmap", CharmapText(settings.Render.Charmap)},
         {"codes", settings.Codes.empty() ? "0-255" : settings.Codes},
         {"hinting", HintingName(settings.Render.Hinting)},
         {"mono", settings.Render.Mono},
@@ -395,6 +425,9 @@ const CommandSpec kConvertCommand = {
          "the size in points instead of --height, decimals allowed; several sizes write one file each and OUT "
          "must then hold {size} (default: none, --height applies)"},
         {"--dpi", nullptr, "D", "the resolution in dots per inch (default: 72)"},
+        {"--charmap", nullptr, "MAP",
+         "unicode (code c is the character --charset says) or font (the font's own code c; U+F000 + c in a symbol "
+         "font, as Windows maps them) (default: unicode where the face has a Unicode charmap, else font)"},
         kCharsetOption,
         {"--codes", nullptr, "LIST", "keep only these codes, such as 32-126,160-255 (default: 0-255)"},
         {"--hinting", nullptr, "MODE", "default, light or none (default: default, FreeType's own hinting)"},

@@ -15,9 +15,12 @@ namespace {
 
 // One write of everything, then the flush and the close, each checked: a
 // full disk often shows only at the flush or the close.
-bool WriteAndClose(std::FILE* file, const void* bytes, std::size_t size) {
-    const bool written = (size == 0 || std::fwrite(bytes, 1, size, file) == size) && std::fflush(file) == 0 &&
-                         !std::ferror(file);
+bool WriteAndClose(std::FILE* file, const OutputPiece* pieces, std::size_t count) {
+    bool written = true;
+    for (std::size_t i = 0; i < count && written; ++i) {
+        written = pieces[i].Size == 0 || std::fwrite(pieces[i].Bytes, 1, pieces[i].Size, file) == pieces[i].Size;
+    }
+    written = written && std::fflush(file) == 0 && !std::ferror(file);
     const bool closed = std::fclose(file) == 0;
     return written && closed;
 }
@@ -187,11 +190,17 @@ std::FILE* OpenOutputStream(const char* path) {
 
 OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_t size,
                                  OutputStreamOpener openStream) {
+    const OutputPiece piece = {bytes, size};
+    return WriteOutputFile(path, &piece, 1, openStream);
+}
+
+OutputFileResult WriteOutputFile(const char* path, const OutputPiece* pieces, std::size_t count,
+                                 OutputStreamOpener openStream) {
     Target target;
     std::string tempPath;
     if (CanReplace(path, target) && CreateTempBeside(path, target, tempPath)) {
         if (std::FILE* file = openStream(tempPath.c_str())) {
-            if (!WriteAndClose(file, bytes, size)) {
+            if (!WriteAndClose(file, pieces, count)) {
                 // Writing path itself would fail the same way, and lose the earlier file.
                 std::remove(tempPath.c_str());
                 return OutputFileResult::NotWrittenKept;
@@ -206,5 +215,5 @@ OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_
     if (file == nullptr) {
         return OutputFileResult::CannotOpen;
     }
-    return WriteAndClose(file, bytes, size) ? OutputFileResult::Written : OutputFileResult::NotWrittenInPlace;
+    return WriteAndClose(file, pieces, count) ? OutputFileResult::Written : OutputFileResult::NotWrittenInPlace;
 }

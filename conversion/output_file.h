@@ -25,3 +25,12 @@ enum class OutputFileResult {
 // the plain write would.
 OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_t size,
                                  OutputStreamOpener openStream = OpenOutputStream);
+
+// The same for a file made of count pieces, written one after the other
+// (each write checked), so that the caller need not copy them together first.
+struct OutputPiece {
+    const void* Bytes;
+    std::size_t Size;
+};
+OutputFileResult WriteOutputFile(const char* path, const OutputPiece* pieces, std::size_t count,
+                                 OutputStreamOpener openStream = OpenOutputStream);

@@ -85,12 +85,14 @@ if(TARGET quillor_bmf_reader)
     set_target_properties(quillor_bmf_reader PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}" EXPORT_NAME bmf_reader)
     install(TARGETS quillor_bmf_reader EXPORT QuillorReaderTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
             COMPONENT reader_dev)
-    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_cfont.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor"
-            COMPONENT reader_dev)
+    set(reader_sources bmf_reader.h bmf_layout.h bmf_cfont.h bmf_reader.c bmf_cfont.c)
+    list(TRANSFORM reader_sources PREPEND "${reader_dir}/")
+    set(reader_headers ${reader_sources})
+    list(FILTER reader_headers INCLUDE REGEX "\\.h$")
+    install(FILES ${reader_headers} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor" COMPONENT reader_dev)
     # The sources themselves, for builds the library does not fit: firmware
     # cross-compiles them with its fonts (quillorc convert --format c).
-    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_reader.c" "${reader_dir}/bmf_cfont.h"
-                  "${reader_dir}/bmf_cfont.c" DESTINATION "${CMAKE_INSTALL_DATADIR}/quillor/reader" COMPONENT reader_dev)
+    install(FILES ${reader_sources} DESTINATION "${CMAKE_INSTALL_DATADIR}/quillor/reader" COMPONENT reader_dev)
 
     set(cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/QuillorReader")
     install(EXPORT QuillorReaderTargets NAMESPACE Quillor:: DESTINATION "${cmake_dir}" COMPONENT reader_dev)

@@ -237,15 +237,16 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     EXPECT_EQ(chooser.FilterNames(), (std::vector<std::string>{"BMF Files (*.bmf)", "All files (*.*) "}));
     const std::string output = OutPath("dejavu-sans.bmf");
     ASSERT_TRUE(chooser.Accept(output));
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(" codes unavailable.") != std::string::npos; }))
         << "log: " << Log();
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), "Done converting font.\r\n");
+    const std::string logText = Log();
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
     CloseQuillor();
 
     std::vector<std::uint8_t> written = ReadFileBytes(output);
+    EXPECT_EQ(logText, "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
     ASSERT_GE(written.size(), kBmfHeaderSize);
     // It decodes: header, one record per code in ascending order, one block each, nothing after.
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "FONT");
@@ -269,11 +270,10 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     // And it is exactly what the core writes for this face at height 1000 and 96 dpi.
     FontState font;
     CapturedLog log;
-    int loaded = -1;
-    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, log);
     const std::string expectedPath = OutPath("dejavu-sans-expected.bmf");
     ConvertFontToBmf(font, 1000, 96, expectedPath.c_str(), log);
-    EXPECT_EQ(log.Text, "Done converting font.");
+    EXPECT_EQ(log.Text, "Done converting font." + quillor_test::WrittenLine(expectedPath, ReadFileBytes(expectedPath)));
     EXPECT_TRUE(written == ReadFileBytes(expectedPath)) << "the program's file differs from the core's";
 
     std::string lastOutput;

@@ -32,31 +32,46 @@ using quillor_test::TempFolder;
 using Words = std::vector<std::string>;
 
 const std::string& kSans = quillor_test::kDejaVuSans;
+const std::string kKoi8R = quillor_test::kFontDir + "/X11/misc/6x13-KOI8-R.pcf.gz";
 
 struct CoreResult {
     std::vector<std::uint8_t> Bytes;
     std::vector<std::string> Messages;
+    std::string Path;  // where the core wrote, which its last line names
+
+    // The messages as they read for a file written at path instead.
+    std::vector<std::string> MessagesAt(const std::string& path) const {
+        std::vector<std::string> messages = Messages;
+        for (std::string& message : messages) {
+            const std::size_t at = message.find(Path);
+            if (at != std::string::npos) {
+                message.replace(at, Path.size(), path);
+            }
+        }
+        return messages;
+    }
 };
 
 // What the core writes for the same request: the dialog's own call for the
-// default options, the render and the core's save otherwise.
+// default options, the core's entry with the options otherwise.
 CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
                        const BmfRenderOptions* options = nullptr) {
     FontState state;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(state, font.c_str(), face, loaded, log);
+    LoadFontFace(state, font.c_str(), face, log);
     TempFolder folder;
     const std::string out = folder.File("core.bmf");
     if (options == nullptr) {
         ConvertFontToBmf(state, height, dpi, out.c_str(), log);
     } else {
+        BmfConversionRequest request;
+        request.Height = height;
+        request.Dpi = dpi;
+        request.Options = *options;
         std::unique_ptr<BmfImage> image(new BmfImage());
-        if (RenderBmfImage(state, height, dpi, *options, *image, log)) {
-            SaveBmfImage(*image, out.c_str(), log);
-        }
+        ConvertFontToBmf(state, request, out.c_str(), *image, log);
     }
-    return {quillor_test::ReadBytes(out), log.Messages};
+    return {quillor_test::ReadBytes(out), log.Messages, out};
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -132,7 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FlagWithValue", {"convert", kSans, "-o", "{out}", "--mono=yes"}, "--mono takes no value"},
         UsageCase{"NoJobs", {"convert", kSans, "-o", "{out}", "-j", "0"}, "-j must be from 1"},
         UsageCase{"OptionTwice", {"convert", kSans, "-o", "{out}", "--dpi", "72", "--dpi", "96"}, "more than once"},
-        UsageCase{"FacesUnknownCharset", {"faces", kSans, "--charset", "klingon"}, "unknown charset"}),
+        UsageCase{"FacesUnknownCharset", {"faces", kSans, "--charset", "klingon"}, "unknown charset"},
+        UsageCase{"UnknownCharmap", {"convert", kSans, "-o", "{out}", "--charmap", "mac"}, "--charmap wants"},
+        UsageCase{"CharsetWithTheFontsCharmap",
+                  {"convert", kSans, "-o", "{out}", "--charmap", "font", "--charset", "cp1251"},
+                  "--charset applies to Unicode charmaps only"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 // --- bad input that is not the command line's fault: exit 1, a clear message, nothing written ---
@@ -183,7 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"BitmapFontAtASizeItLacks", quillor_test::kFixedPcf, {"--size", "12"}, "out.bmf",
                      {"Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
                       "This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
-        BadInputCase{"OutputFolderMissing", kSans, {}, "missing/out.bmf", {"Error trying to write to output file :("}}),
+        BadInputCase{"OutputFolderMissing", kSans, {}, "missing/out.bmf", {"Error trying to write to output file :("}},
+        BadInputCase{"NoCodeHasAGlyph", kSans, {"--codes", "0-31"}, "out.bmf",
+                     {"Error writing font - none of the codes has a glyph in the font's character map, so no file "
+                      "was written :("}},
+        BadInputCase{"UnicodeAskedOfAFontWithoutIt", Fixture("symbol.ttf"), {"--charmap", "unicode"}, "out.bmf",
+                     {"Error writing font - the font has no Unicode character map :("}},
+        BadInputCase{"CharsetForAFontWithoutUnicode", kKoi8R, {"--size", "13", "--charset", "cp1251"}, "out.bmf",
+                     {"quillorc: face 0 of '" + kKoi8R +
+                      "' has no Unicode charmap, so --charset does not apply: its codes are the font's own"}}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.Name); });
 
 // --- what is written: the core's bytes and messages ---
@@ -209,7 +236,7 @@ TEST_P(SameAsCoreTest, WritesTheCoresBytesAndSaysTheCoresMessages) {
     const CoreResult core = CoreConvert(c.Font, c.Face, c.Height, c.Dpi);
     ASSERT_GT(core.Bytes.size(), 8u);
     EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == core.Bytes);
-    EXPECT_EQ(Lines(run.Err), core.Messages);
+    EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
@@ -221,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameAsCoreCase{"SizeInPointsRounded", kSans, {"--size", "10.3"}, 0, 659, 72},
                     SameAsCoreCase{"SecondFaceOfCollection", quillor_test::kWqyCollection,
                                    {"--face", "1", "--size", "20"}, 1, 1280, 72},
-                    SameAsCoreCase{"BitmapFontWithItsPitchMessages", quillor_test::kFixedPcf, {"--size", "13"}, 0,
+                    SameAsCoreCase{"BitmapFontWithPaddedRows", quillor_test::kFixedPcf, {"--size", "13"}, 0,
                                    832, 72},
                     SameAsCoreCase{"GlyphThatFailsToLoad", Fixture("bad-glyph.ttf"), {}, 0, 768, 72}),
     [](const testing::TestParamInfo<SameAsCoreCase>& info) { return std::string(info.param.Name); });
@@ -249,7 +276,7 @@ TEST(QuillorcConvert, RenderingOptionsReachTheCore) {
         const CoreResult core = CoreConvert(kSans, 0, 1024, 72, &options);
         const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
         EXPECT_TRUE(written == core.Bytes);
-        EXPECT_EQ(Lines(run.Err), core.Messages);
+        EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
         BmfFile file;
         ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
         EXPECT_EQ(file.Glyphs.size(), 95u);
@@ -347,7 +374,7 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
         height = static_cast<int>(points * 64 + 0.5);
         const CoreResult core = CoreConvert(kSans, 0, height, 72);
         EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
-        for (const std::string& message : core.Messages) {
+        for (const std::string& message : core.MessagesAt(path)) {
             expectedLines.push_back(path + ": " + message);
         }
     }
@@ -370,7 +397,12 @@ TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
         std::regex_replace(batch.Err, std::regex("\rConverting: [0-9]+ of 4"), ""), std::regex("\r +\r"), "");
     std::string expected;
     for (const char* size : {"8", "9", "10", "11"}) {
-        expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
+        const std::string path = folder.File((std::string(size) + ".bmf").c_str());
+        const CoreResult core = CoreConvert(kSans, 0, static_cast<int>(std::stod(size) * 64), 72);
+        EXPECT_EQ(core.Messages.front(), kDone);
+        for (const std::string& message : core.MessagesAt(path)) {
+            expected += path + ": " + message + "\r\n";
+        }
     }
     EXPECT_EQ(messages, expected);
     const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
@@ -411,7 +443,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     EXPECT_EQ(written.at("descent"), file.Descent);
     EXPECT_EQ(written.at("bytes"), bytes.size());
     const CoreResult core = CoreConvert(quillor_test::kFixedPcf, 0, 832, 72);
-    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.Messages);
+    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.MessagesAt(path));
 
     const nlohmann::json& failed = outputs[1];
     EXPECT_EQ(failed.at("path"), folder.File("fixed12.bmf"));
@@ -450,6 +482,57 @@ TEST(QuillorcFaces, ListsEveryFaceAsJson) {
             EXPECT_EQ(faces[i].at("strikes").get<std::vector<int>>(), c.Strikes);
             EXPECT_GT(faces[i].at("codes").get<int>(), 150);
         }
+    }
+}
+
+// A face without a Unicode charmap converts through its own, by default or
+// when asked; the file is the core's, and faces names the charmaps.
+TEST(QuillorcConvert, TheFontsOwnCharmap) {
+    BmfRenderOptions own;
+    own.Charmap = BmfCharmap::Font;
+    struct Case { const char* Name; std::string Font; Words Options; int Height; const BmfRenderOptions* Options_; } cases[] = {
+        {"KOI8-R font by default", kKoi8R, {"--size", "13"}, 832, nullptr},
+        {"KOI8-R font when asked", kKoi8R, {"--size", "13", "--charmap", "font"}, 832, nullptr},
+        {"symbol font by default", Fixture("symbol.ttf"), {}, 768, nullptr},
+        {"Mac Roman of a Unicode font when asked", kSans, {"--charmap", "font"}, 768, &own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        Words args = {"convert", c.Font, "-o", folder.File("out.bmf")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const QuillorcRun run = RunQuillorc(args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
+        const CoreResult core = CoreConvert(c.Font, 0, c.Height, 72, c.Options_);
+        EXPECT_TRUE(written == core.Bytes);
+        EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
+        BmfFile file;
+        ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
+        EXPECT_GE(file.Glyphs.size(), 5u);
+    }
+}
+
+TEST(QuillorcFaces, NamesEachFacesCharmaps) {
+    struct Case { std::string Font; std::vector<std::string> Names; const char* Default; const char* Text; } cases[] = {
+        {kKoi8R, {"KOI8-R"}, "font", "KOI8-R (0,0)"},
+        {Fixture("symbol.ttf"), {"symbol"}, "font", "symbol (3,0)"},
+        {kSans, {"unicode", "unicode", "apple-roman", "unicode", "unicode"}, "unicode", "apple-roman (1,0), unicode (3,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Font);
+        const QuillorcRun run = RunQuillorc({"faces", c.Font, "--json"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const nlohmann::json face = nlohmann::json::parse(run.Out).at("faces")[0];
+        std::vector<std::string> names;
+        for (const nlohmann::json& charmap : face.at("charmaps")) {
+            names.push_back(charmap.at("name"));
+        }
+        EXPECT_EQ(names, c.Names);
+        EXPECT_EQ(face.at("charmap"), c.Default);
+        EXPECT_GT(face.at("codes").get<int>(), 4);
+        const QuillorcRun table = RunQuillorc({"faces", c.Font});
+        EXPECT_NE(table.Out.find(c.Text), std::string::npos) << table.Out;
     }
 }
 
