@@ -33,24 +33,29 @@ ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfR
     ConversionOutcome outcome;
     MessageList log;
     FontState font;
-    int loaded = -1;
     const ConversionRequest& conversion = request.Conversion;
-    LoadFontFace(font, conversion.FontPath.c_str(), conversion.FaceIndex, loaded, log);
+    LoadFontFace(font, conversion.FontPath.c_str(), conversion.FaceIndex, log);
     if (!font.FaceReady) {
         outcome.Messages = std::move(log.Messages);
         return outcome;
     }
+    // The core's one entry, rendering only: the C writer takes the image.
+    BmfConversionRequest rendering;
+    rendering.Height = conversion.Height;
+    rendering.Dpi = conversion.Dpi;
+    rendering.Options = render;
     std::unique_ptr<BmfImage> image(new BmfImage());
-    outcome.Rendered = RenderBmfImage(font, conversion.Height, conversion.Dpi, render, *image, log);
+    const BmfConversionResult result = ConvertFontToBmf(font, rendering, nullptr, *image, log);
+    outcome.Rendered = result.Rendered;
     if (!outcome.Rendered) {
-        const std::string hint = font.FaceReady ? BitmapSizesHint(font.Face) : std::string();
+        const bool sizeRefused =
+            !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
+        const std::string hint = font.FaceReady && sizeRefused ? BitmapSizesHint(font.Face) : std::string();
         if (!hint.empty()) log.Messages.push_back(hint);
         outcome.Messages = std::move(log.Messages);
         return outcome;
     }
-    for (bool available : image->Available) {
-        outcome.GlyphCount += available ? 1 : 0;
-    }
+    outcome.GlyphCount = result.GlyphCount;
     outcome.Header = image->Header;
     // The size's own metrics, which FreeType scaled when the size was set.
     const FT_Size_Metrics& size = font.Face->size->metrics;
@@ -75,7 +80,12 @@ ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfR
     outcome.Written = written;
     outcome.FileSize = written ? main.size() : 0;
     if (written) {
-        log.Messages.push_back("Done converting font: " + std::to_string(files.DataBytes) + " bytes of font data.");
+        log.Messages.push_back("Wrote " + conversion.OutputPath + ": " + std::to_string(result.GlyphCount) +
+                               (result.GlyphCount == 1 ? " glyph, " : " glyphs, ") + std::to_string(files.DataBytes) +
+                               " bytes of font data at " + std::to_string(options.Bpp) +
+                               (options.Bpp == 1 ? " bit" : " bits") + " per pixel; " +
+                               std::to_string(result.UnavailableCount) +
+                               (result.UnavailableCount == 1 ? " code" : " codes") + " unavailable.");
     }
     outcome.Messages = std::move(log.Messages);
     return outcome;
