@@ -83,7 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bmf_extent extent;
     bmf_measure(&font, codes, sizeof codes, &extent);
-    Check(extent.missing == static_cast<std::size_t>(BMF_CODE_COUNT - font.glyph_count));
+    // Code 10 is a line feed, never missing, whether or not the font has a glyph for it.
+    const int withoutLineFeed = font.glyph_count - (bmf_find(&font, 10) != nullptr ? 1 : 0);
+    Check(extent.missing == static_cast<std::size_t>(BMF_CODE_COUNT - 1 - withoutLineFeed));
+    Check(extent.lines == 2 && extent.width >= extent.advance);
 
     // An image with a guard band around it that must stay untouched.
     const int width = 37, height = 23, stride = 41, guard = 2 * stride;
