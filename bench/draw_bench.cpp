@@ -20,7 +20,7 @@ namespace {
 
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kText[] = "The quick brown fox jumps over the lazy dog, 0123456789 times!";
-constexpr int kWidth = 2048, kHeight = 80;
+constexpr int kWidth = 2000, kHeight = 80;
 
 class NoLog : public IConversionLog {
 public:
