@@ -9,7 +9,7 @@
      bmf_target target;
      bmf_target_init(&target, BMF_TARGET_RGB565, framebuffer, 240, 320, 480);
      target.color = 0xFFE0;                   (yellow)
-     bmf_cfont_draw_utf8(&IDENT, &target, "Grüße", 8, 10, 10 + IDENT.ascender);
+     bmf_cfont_draw_utf8(&IDENT, &target, "Grüße", 7, 10, 10 + IDENT.ascender);
 
    The font is read where it lies (flash); drawing needs no copy of it and
    the stack only. A bmf_target is the one thing in RAM: under 64 bytes.
