@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli_report.h"
+
 namespace {
 
 const OptionSpec* FindLong(const CommandSpec& command, const std::string& name) {
@@ -150,12 +152,9 @@ bool ParseArguments(const CommandSpec& command, const std::vector<std::string>& 
 }
 
 int ReportUsageError(const std::string& message, const CommandSpec* command) {
-    std::fprintf(stderr, "quillorc: %s\n", message.c_str());
-    if (command != nullptr) {
-        std::fprintf(stderr, "Try 'quillorc %s --help'.\n", command->Name);
-    } else {
-        std::fprintf(stderr, "Try 'quillorc --help'.\n");
-    }
+    const std::string hint = command != nullptr ? std::string("Try 'quillorc ") + command->Name + " --help'."
+                                                : std::string("Try 'quillorc --help'.");
+    WriteError("quillorc: " + message + "\n" + hint + "\n");
     return kExitUsage;
 }
 

@@ -64,7 +64,7 @@ void PrintTable(const std::vector<FaceRow>& rows, const std::string& charset) {
             }
         }
         text.erase(text.find_last_not_of(' ') + 1);
-        std::printf("%s\n", text.c_str());
+        PrintOutput("%s\n", text.c_str());
     }
 }
 

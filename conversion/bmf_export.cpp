@@ -282,9 +282,10 @@ std::FILE* OpenBmfOutputStream(const char* path) {
     return OpenOutputStream(path);
 }
 
-bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream) {
+bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream,
+                  int* systemError) {
     const std::vector<std::uint8_t> bytes = EncodeBmfImage(image);
-    switch (WriteOutputFile(outputPath, bytes.data(), bytes.size(), openStream)) {
+    switch (WriteOutputFile(outputPath, bytes.data(), bytes.size(), openStream, systemError)) {
     case OutputFileResult::Written:
         log.AppendText(kDone, false, false);
         return true;

@@ -79,8 +79,9 @@ std::FILE* OpenBmfOutputStream(const char* path);
 // is only ever replaced by a complete one, or, where the platform cannot
 // replace it, to outputPath itself (see WriteOutputFile). Logs the outcome;
 // true when the file is complete.
+// systemError, when given, receives the errno of the step that failed.
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log,
-                  BmfStreamOpener openStream = OpenBmfOutputStream);
+                  BmfStreamOpener openStream = OpenBmfOutputStream, int* systemError = nullptr);
 
 // The whole conversion: render, then save; every outcome goes to the log.
 // True when the output file is complete.
