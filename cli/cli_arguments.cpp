@@ -272,3 +272,19 @@ std::optional<std::string> ParseCodeList(const char* option, const std::string& 
     }
     return std::nullopt;
 }
+
+std::string CodeRanges(const std::vector<int>& codes) {
+    std::string text;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) {
+            ++j;
+        }
+        text += (text.empty() ? "" : ",") + std::to_string(codes[i]);
+        if (j > i) {
+            text += "-" + std::to_string(codes[j]);
+        }
+        i = j + 1;
+    }
+    return text;
+}

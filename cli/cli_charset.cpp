@@ -155,6 +155,10 @@ bool PlatformCharacters(const std::string& name, std::uint32_t (&characters)[256
 }  // namespace
 
 bool CharsetCharacters(const std::string& name, std::uint32_t (&characters)[256], std::string& error) {
+    if (name.empty()) {
+        error = "--charset needs a charset's name, such as latin1 or CP1252";
+        return false;
+    }
     if (Lowered(name) == kLatin1Charset) {
         for (int code = 0; code < 256; ++code) {
             characters[code] = static_cast<std::uint32_t>(code);

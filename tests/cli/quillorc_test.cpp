@@ -105,7 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"convert", kSans, "-o", "{out}", "--colour"}, "unknown option '--colour'"},
         UsageCase{"NoFont", {"convert", "-o", "{out}"}, "needs FONT"},
         UsageCase{"NoOutput", {"convert", kSans}, "-o OUT"},
-        UsageCase{"SecondFont", {"convert", kSans, kSans, "-o", "{out}"}, "unexpected argument"},
+        UsageCase{"TwoFontsOneOutput", {"convert", kSans, kSans, "-o", "{out}"}, "would be written twice"},
+        UsageCase{"FontListMissing", {"convert", "@no-such-list.txt", "-o", "{out}"}, "cannot read the list"},
+        UsageCase{"EmptyCharset", {"convert", kSans, "-o", "{out}", "--charset", ""}, "--charset"},
+        UsageCase{"PxAndSize", {"convert", kSans, "-o", "{out}", "--px", "16", "--size", "12"}, "not both"},
+        UsageCase{"PxAndDpi", {"convert", kSans, "-o", "{out}", "--px", "16", "--dpi", "96"}, "--px or --dpi"},
+        UsageCase{"ZeroPx", {"convert", kSans, "-o", "{out}", "--px", "0"}, "--px must be from 1"},
+        UsageCase{"SeveralToStandardOutput", {"convert", kSans, "-o", "-", "--px", "8,9"}, "-o - writes one"},
+        UsageCase{"StandardOutputAndJson", {"convert", kSans, "-o", "-", "--json"}, "--json"},
+        UsageCase{"FaceNeitherNumberNorAll", {"convert", kSans, "-o", "{out}", "--face", "every"}, "(or all)"},
         UsageCase{"MissingValue", {"convert", kSans, "-o", "{out}", "--height"}, "--height needs a value"},
         UsageCase{"NotANumber", {"convert", kSans, "-o", "{out}", "--height", "12pt"}, "whole number"},
         UsageCase{"NegativeHeight", {"convert", kSans, "-o", "{out}", "--height", "-768"}, "whole number"},
@@ -123,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HeightAndSize", {"convert", kSans, "-o", "{out}", "--height", "768", "--size", "12"},
                   "not both"},
         UsageCase{"SizesWithoutPlaceholder", {"convert", kSans, "-o", "{out}", "--size", "12,14"}, "{size}"},
-        UsageCase{"SameSizeTwice", {"convert", kSans, "-o", "{sizes}", "--size", "12,12"}, "both be written"},
+        UsageCase{"SameSizeTwice", {"convert", kSans, "-o", "{sizes}", "--size", "12,12"}, "written twice"},
         UsageCase{"UnknownCharset", {"convert", kSans, "-o", "{out}", "--charset", "klingon"}, "unknown charset"},
         UsageCase{"MultiByteCharset", {"convert", kSans, "-o", "{out}", "--charset", "UTF-8"}, "not a single-byte"},
         UsageCase{"CodeBeyond255", {"convert", kSans, "-o", "{out}", "--codes", "32-300"}, "'32-300'"},
@@ -152,38 +160,52 @@ class BadInputTest : public testing::TestWithParam<BadInputCase> {};
 TEST_P(BadInputTest, ExitsWithOneSaysWhyAndWritesNothing) {
     const BadInputCase& c = GetParam();
     TempFolder folder;
-    std::filesystem::create_directory(folder.Path / "a folder");
-    Words args = {"convert", c.Font == "{folder}" ? folder.File("a folder") : c.Font, "-o", folder.File(c.Output)};
+    quillor_test::WriteBytes(folder.File("a file"), {'x'});
+    const std::string output = folder.File(c.Output);
+    Words args = {"convert", c.Font, "-o", output};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     const QuillorcRun run = RunQuillorc(args);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     std::vector<std::string> lines = Lines(run.Err);
     ASSERT_EQ(lines.size(), c.Messages.size()) << run.Err;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = c.Messages[i];
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{out}", output},
+                                       std::pair<std::string, std::string>{"{afile}", folder.File("a file")}}) {
+            for (std::size_t at = expected.find(from); at != std::string::npos; at = expected.find(from)) {
+                expected.replace(at, from.size(), to);
+            }
+        }
         // The system's own words for a missing file differ between platforms: compare up to them.
-        EXPECT_EQ(lines[i].substr(0, c.Messages[i].size()), c.Messages[i]);
+        EXPECT_EQ(lines[i].substr(0, expected.size()), expected);
     }
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a folder"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a file"});
 }
 
+// Each failure names its file: the font when it cannot be opened, the output otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Fonts, BadInputTest,
     testing::Values(
         BadInputCase{"MissingFont", Fixture("no-such-font.ttf"), {}, "out.bmf",
-                     {"quillorc: cannot read the font file '" + Fixture("no-such-font.ttf") + "': "}},
+                     {"quillorc: " + Fixture("no-such-font.ttf") + ": cannot read the font file: "}},
         BadInputCase{"EmptyFont", Fixture("empty.ttf"), {}, "out.bmf",
-                     {"quillorc: the font file '" + Fixture("empty.ttf") + "' is empty"}},
-        BadInputCase{"FolderAsFont", "{folder}", {}, "out.bmf", {"quillorc: '"}},
+                     {"quillorc: " + Fixture("empty.ttf") + ": the font file is empty"}},
         BadInputCase{"NotAFont", Fixture("not-a-font.ttf"), {}, "out.bmf",
-                     {"Error reading font - it could be opened and read, but it appears ... that its font format is "
+                     {"quillorc: " + Fixture("not-a-font.ttf") +
+                      ": Error reading font - it could be opened and read, but it appears ... that its font format is "
                       "unsupported :("}},
         BadInputCase{"FaceBeyondTheFile", Fixture("three-faces.ttc"), {"--face", "3"}, "out.bmf",
-                     {"quillorc: the font file '" + Fixture("three-faces.ttc") +
-                      "' has 3 faces (0 to 2): there is no face 3"}},
+                     {"quillorc: " + Fixture("three-faces.ttc") + ": the font file has 3 faces (0 to 2): there is no face 3"}},
         BadInputCase{"BitmapFontAtASizeItLacks", quillor_test::kFixedPcf, {"--size", "12"}, "out.bmf",
-                     {"Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
-                      "This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
-        BadInputCase{"OutputFolderMissing", kSans, {}, "missing/out.bmf", {"Error trying to write to output file :("}}),
+                     {"quillorc: {out}: Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
+                      "quillorc: {out}: This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
+        BadInputCase{"OutputFolderCannotBeMade", kSans, {}, "a file/out.bmf",
+                     {"quillorc: {out}: {afile}: cannot make the folder: "}},
+        BadInputCase{"StrictWithCodesTheFontLacks", kSans, {"--codes", "32-126,128-130", "--strict"}, "out.bmf",
+                     {"quillorc: {out}: --strict: 3 codes asked for have no glyph (128-130), so the file is not "
+                      "written"}},
+        BadInputCase{"StrictWithCodesTheCharsetLeavesOut", kSans, {"--charset", "CP1252", "--strict"}, "out.bmf",
+                     {"quillorc: {out}: --strict: "}}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.Name); });
 
 // --- what is written: the core's bytes and messages ---
@@ -351,6 +373,8 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
             expectedLines.push_back(path + ": " + message);
         }
     }
+    // DejaVu Sans lacks 65 of the 256 Latin-1 codes, the controls; at 255 points 253 is too large as well.
+    expectedLines.push_back("quillorc: 10 of 10 files written; 651 codes asked for have no glyph in them");
     // In the order of the command line, and no progress line: standard error is a pipe.
     EXPECT_EQ(Joined(Lines(run.Err)), Joined(expectedLines));
     EXPECT_EQ(run.Err.find('\r'), run.Err.find("\r\n"));
@@ -372,6 +396,7 @@ TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
     for (const char* size : {"8", "9", "10", "11"}) {
         expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
     }
+    expected += "quillorc: 4 of 4 files written; 260 codes asked for have no glyph in them\r\n";
     EXPECT_EQ(messages, expected);
     const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
     EXPECT_EQ(single.ExitCode, 0);
@@ -425,7 +450,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     const std::vector<std::string> lines = Lines(run.Err);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
-        EXPECT_EQ(line.rfind(folder.File("fixed12.bmf") + ": ", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("quillorc: " + folder.File("fixed12.bmf") + ": ", 0), 0u) << line;
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"fixed13.bmf"});
 }

@@ -298,7 +298,10 @@ TEST(QuillorcPreview, RefusesAndWritesNothing) {
         {"scale 17", {"preview", bmf, "-o", png, "--scale", "17"}, 2, "--scale"},
         {"invalid file", {"preview", bad, "-o", png}, 1, "is not a valid BMF file: file ends inside the 8-byte header"},
         {"sheet too large", {"preview", hugeBmf, "-o", png, "--scale", "16"}, 1, "larger than the 16384 pixels"},
-        {"sheet over the font file", {"preview", bmf, "-o", bmf}, 1, "it is the BMF file"},
+        {"sheet over the font file", {"preview", bmf, "-o", bmf}, 2, "it is the BMF file"},
+        {"sheet over a file that is not a PNG", {"preview", bmf, "-o", bad}, 2, "is not a PNG file"},
+        {"sheet over another BMF file, even when forced", {"preview", bmf, "-o", bmf, "--force"}, 2,
+         "it is the BMF file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -308,6 +311,26 @@ TEST(QuillorcPreview, RefusesAndWritesNothing) {
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bad.bmf", "huge.bmf", "small.bmf"}));
         EXPECT_EQ(quillor_test::ReadBytes(bmf), SmallFont());
     }
+    EXPECT_EQ(quillor_test::ReadBytes(bad), (Bytes{'F', 'O', 'N', 'T', 1}));
+}
+
+TEST(QuillorcPreview, ReplacesAnEarlierSheetAndWithForceAnyFile) {
+    TempFolder folder;
+    const std::string bmf = folder.File("small.bmf");
+    quillor_test::WriteBytes(bmf, SmallFont());
+    const std::string sheet = folder.File("sheet.png");
+    ASSERT_EQ(RunQuillorc({"preview", bmf, "-o", sheet}).ExitCode, 0);
+    const Bytes first = quillor_test::ReadBytes(sheet);
+    // An earlier sheet is a PNG and is replaced without asking.
+    const QuillorcRun again = RunQuillorc({"preview", bmf, "-o", sheet, "--scale", "2"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_NE(quillor_test::ReadBytes(sheet), first);
+    const std::string notes = folder.File("notes.txt");
+    quillor_test::WriteBytes(notes, {'h', 'i', '\n'});
+    const QuillorcRun forced = RunQuillorc({"preview", bmf, "-o", notes, "--force"});
+    EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+    EXPECT_EQ(quillor_test::ReadBytes(notes), first);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"notes.txt", "sheet.png", "small.bmf"}));
 }
 
 TEST(QuillorcConvert, PreviewIsTheSheetOfTheWrittenFile) {
