@@ -16,10 +16,24 @@ struct QuillorcRun {
 // timeoutSeconds; standard input is empty.
 QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds = 120);
 
+// Where the child's standard output goes instead of a pipe that is read.
+struct OutputTo {
+    std::string File;         // a file (or device) opened for writing, such as /dev/full
+    bool ClosedPipe = false;  // a pipe whose reading end is closed before the child starts
+};
+QuillorcRun RunQuillorc(const std::vector<std::string>& args, const OutputTo& output, int timeoutSeconds = 120);
+
 #ifndef _WIN32
 // The same with standard error on a pseudo-terminal, as a person would watch
 // it; Err holds what the terminal received. Standard output is a pipe.
 QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int timeoutSeconds = 120);
+#endif
+
+#ifndef _WIN32
+// quillorc started in the background, standard output and error into files.
+int StartQuillorc(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath);
+// Its exit status (128 + the signal when a signal ended it), or -1 after timeoutSeconds (it is then killed).
+int WaitForQuillorc(int pid, int timeoutSeconds);
 #endif
 
 // The program's standard error as lines, without their line ends.

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <time.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -534,6 +540,219 @@ TEST(QuillorcHelp, ListsEveryOptionOfEveryCommandWithItsDefault) {
     const QuillorcRun version = RunQuillorc({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(Joined(Lines(version.Out)), "quillorc " QUILLOR_VERSION_STRING " (FreeType " + freetype + ")\n");
+}
+
+
+// --- pipelines: nothing overwritten, every failure named, many fonts in one run ---
+
+// Every file in folder, with its bytes, to see that a refused run changed none.
+std::map<std::string, std::vector<std::uint8_t>> Contents(const TempFolder& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path)) {
+        if (entry.is_regular_file()) {
+            contents[entry.path().string()] = quillor_test::ReadBytes(entry.path().string());
+        }
+    }
+    return contents;
+}
+
+TEST(QuillorcCollisions, AreFoundBeforeAnythingIsWritten) {
+    struct Case {
+        const char* Name;
+        Words Args;  // "{dir}" stands for the test's folder
+        const char* Saying;
+    } cases[] = {
+        {"sheet over the font", {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/F.ttf"},
+         "it is the font file"},
+        {"sheet over another size's output",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/1{size}.bmf", "--size", "2,12", "--preview", "{dir}/{size}.bmf"},
+         "would be written twice"},
+        {"sheet over a second name of the font",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/link.png"}, "it is the font file"},
+        {"output over the second font", {"convert", "{dir}/F.ttf", "{dir}/G.ttf", "-o", "{dir}/G.ttf"},
+         "it is the font file"},
+        {"two fonts of one name", {"convert", "{dir}/F.ttf", "{dir}/sub/F.ttf", "-o", "{dir}/{name}.bmf"},
+         "would be written twice"},
+        {"all faces without {face}",
+         {"convert", quillor_test::kWqyCollection, "--face", "all", "-o", "{dir}/wqy.bmf"}, "would be written twice"},
+        {"sheet over a file that is not a PNG",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/notes.txt"}, "is not a PNG file"},
+        {"same output spelt two ways", {"convert", "{dir}/F.ttf", "{dir}/G.ttf", "-o", "{dir}/./x.bmf"},
+         "would be written twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        std::filesystem::copy_file(kSans, folder.Path / "F.ttf");
+        std::filesystem::copy_file(kSans, folder.Path / "G.ttf");
+        std::filesystem::create_directory(folder.Path / "sub");
+        std::filesystem::copy_file(kSans, folder.Path / "sub" / "F.ttf");
+        quillor_test::WriteBytes(folder.File("notes.txt"), {'k', 'e', 'e', 'p', '\n'});
+        std::error_code linked;
+        std::filesystem::create_hard_link(folder.Path / "F.ttf", folder.Path / "link.png", linked);
+        if (linked && std::string(c.Name) == "sheet over a second name of the font") {
+            continue;  // a file system without hard links
+        }
+        const auto before = Contents(folder);
+        Words args;
+        for (std::string arg : c.Args) {
+            if (arg.rfind("{dir}", 0) == 0) arg = folder.Path.string() + arg.substr(5);
+            args.push_back(arg);
+        }
+        const QuillorcRun run = RunQuillorc(args);
+        EXPECT_EQ(run.ExitCode, 2) << run.Err;
+        EXPECT_NE(run.Err.find(c.Saying), std::string::npos) << run.Err;
+        EXPECT_TRUE(Contents(folder) == before);
+    }
+}
+
+#ifdef _WIN32
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
+#endif
+
+TEST(QuillorcStandardOutput, AFailedWriteIsAFailure) {
+    TempFolder folder;
+    const std::string bmf = folder.File("a.bmf");
+    ASSERT_EQ(RunQuillorc({"convert", kSans, "-o", bmf}).ExitCode, 0);
+    const Words commands[] = {{"info", bmf, "--json"}, {"info", bmf}, {"faces", kSans, "--json"},
+                              {"convert", kSans, "-o", "-"}, {"--help"}};
+    for (const Words& args : commands) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 2 ? args[2] : ""));
+        const QuillorcRun full = RunQuillorc(args, quillor_test::OutputTo{kFullDevice, false});
+        EXPECT_EQ(full.ExitCode, 1) << full.Err;
+        EXPECT_NE(full.Err.find("quillorc: standard output: cannot write: "), std::string::npos) << full.Err;
+        // A reader that has gone is no news: only the status says it.
+        const QuillorcRun closed = RunQuillorc(args, quillor_test::OutputTo{"", true});
+        EXPECT_EQ(closed.ExitCode, 1) << closed.Err;
+        EXPECT_EQ(closed.Err.find("standard output"), std::string::npos) << closed.Err;
+    }
+}
+
+TEST(QuillorcStandardOutput, DashWritesTheOneFileThere) {
+    TempFolder folder;
+    const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", "-", "--size", "10"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const CoreResult core = CoreConvert(kSans, 0, 640, 72);
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.Out.begin(), run.Out.end()) == core.Bytes);
+}
+
+#ifndef _WIN32
+TEST(QuillorcConvert, AWriteThatFailsSaysWhy) {
+    const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", kFullDevice});
+    EXPECT_EQ(run.ExitCode, 1);
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_FALSE(lines.empty()) << run.Err;
+    EXPECT_EQ(lines[0], std::string("quillorc: ") + kFullDevice + ": cannot write: No space left on device");
+}
+
+// A real batch, a real signal: it ends with 128 + the signal, and what it
+// leaves are whole files, no temporary ones.
+TEST(QuillorcSignals, EndTheBatchLeavingOnlyWholeFiles) {
+    struct Case { int Signal; int Status; const char* Name; } cases[] = {
+        {SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+    std::string sizes;
+    for (int px = 255; px > 95; px -= 2) {
+        sizes += (sizes.empty() ? "" : ",") + std::to_string(px);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder.Path / "out");
+        const int pid = quillor_test::StartQuillorc(
+            {"convert", quillor_test::kWqyCollection, "--face", "all", "-o", folder.File("out") + "/{face}-{px}.bmf",
+             "--px", sizes, "-j", "3"},
+            folder.File("stdout"), folder.File("stderr"));
+        ASSERT_GT(pid, 0);
+        // Once the first file is there the batch is well under way.
+        bool started = false;
+        for (int waited = 0; waited < 120000 && !started; waited += 10) {
+            started = !std::filesystem::is_empty(folder.Path / "out");
+            if (!started) {
+                struct timespec tick = {0, 10 * 1000 * 1000};
+                nanosleep(&tick, nullptr);
+            }
+        }
+        ASSERT_TRUE(started);
+        kill(pid, c.Signal);
+        EXPECT_EQ(quillor_test::WaitForQuillorc(pid, 120), c.Status);
+        const std::vector<std::uint8_t> err = quillor_test::ReadBytes(folder.File("stderr"));
+        EXPECT_NE(std::string(err.begin(), err.end()).find(std::string("quillorc: interrupted (") + c.Name + ")"),
+                  std::string::npos);
+        std::size_t whole = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path / "out")) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(std::regex_match(name, std::regex("[01]-[0-9]+\\.bmf")));
+            BmfFile file;
+            EXPECT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(entry.path().string()), file), "");
+            ++whole;
+        }
+        EXPECT_GT(whole, 0u);
+        EXPECT_LT(whole, 160u);
+    }
+}
+#endif
+
+TEST(QuillorcConvert, ManyFontsFromFoldersAndListsInCommandLineOrder) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path / "fonts");
+    std::filesystem::create_directory(folder.Path / "fonts" / "not-looked-in");
+    std::filesystem::copy_file(kSans, folder.Path / "fonts" / "b-sans.ttf");
+    std::filesystem::copy_file(quillor_test::kFixedPcf, folder.Path / "fonts" / "a-fixed.pcf.gz");
+    std::filesystem::copy_file(kSans, folder.Path / "fonts" / "not-looked-in" / "c.ttf");
+    quillor_test::WriteBytes(folder.File("fonts/readme.txt"), {'x'});
+    const std::string list = folder.File("list.txt");
+    const std::string listed = "# the collection, all of its faces\r\n" + quillor_test::kWqyCollection + "\r\n\r\n";
+    quillor_test::WriteBytes(list, std::vector<std::uint8_t>(listed.begin(), listed.end()));
+    const std::string pattern = folder.File("made") + "/deep/{name}-{face}-{size}.bmf";
+    const QuillorcRun run = RunQuillorc({"convert", folder.File("fonts"), "@" + list, "-o", pattern, "--size", "13",
+                                         "--face", "all", "-j", "3", "--json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    struct Expected { std::string Font; std::string Name; int Face; } expected[] = {
+        {folder.File("fonts/a-fixed.pcf.gz"), "a-fixed", 0},
+        {folder.File("fonts/b-sans.ttf"), "b-sans", 0},
+        {quillor_test::kWqyCollection, "wqy-microhei", 0},
+        {quillor_test::kWqyCollection, "wqy-microhei", 1},
+    };
+    const nlohmann::json outputs = nlohmann::json::parse(run.Out).at("outputs");
+    ASSERT_EQ(outputs.size(), 4u);
+    std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("quillorc: 4 of 4 files written", 0), 0u) << lines.back();
+    std::vector<std::string> expectedLines;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.Name);
+        const std::string path = folder.File("made") + "/deep/" + e.Name + "-" + std::to_string(e.Face) + "-13.bmf";
+        EXPECT_EQ(outputs[i].at("path"), path);
+        EXPECT_EQ(outputs[i].at("face"), e.Face);
+        const CoreResult core = CoreConvert(e.Font, e.Face, 832, 72);
+        EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
+        for (const std::string& message : core.Messages) {
+            expectedLines.push_back(path + ": " + message);
+        }
+    }
+    lines.pop_back();
+    EXPECT_EQ(Joined(lines), Joined(expectedLines));
+}
+
+TEST(QuillorcConvert, PixelsPerEmWhateverTheResolution) {
+    TempFolder folder;
+    // 16 pixels: 12 points at 96 DPI, 16 at 72.
+    const QuillorcRun px = RunQuillorc({"convert", kSans, "-o", folder.File("px{px}.bmf"), "--px", "16", "--json"});
+    const QuillorcRun points =
+        RunQuillorc({"convert", kSans, "-o", folder.File("pt{px}.bmf"), "--size", "12", "--dpi", "96", "--json"});
+    ASSERT_EQ(px.ExitCode, 0) << px.Err;
+    ASSERT_EQ(points.ExitCode, 0) << points.Err;
+    EXPECT_TRUE(quillor_test::ReadBytes(folder.File("px16.bmf")) == CoreConvert(kSans, 0, 1024, 72).Bytes);
+    EXPECT_TRUE(quillor_test::ReadBytes(folder.File("pt16.bmf")) == quillor_test::ReadBytes(folder.File("px16.bmf")));
+    EXPECT_EQ(nlohmann::json::parse(px.Out).at("outputs")[0].at("px"), 16);
+    EXPECT_EQ(nlohmann::json::parse(points.Out).at("outputs")[0].at("px"), 16);
+    const QuillorcRun half = RunQuillorc({"convert", kSans, "-o", folder.File("h{px}.bmf"), "--size", "12.375"});
+    EXPECT_EQ(half.ExitCode, 0) << half.Err;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("h12.375.bmf")));
 }
 
 }  // namespace
