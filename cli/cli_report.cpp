@@ -20,11 +20,19 @@ namespace {
 
 int g_outputError = 0;  // errno of the first failed write to standard output
 bool g_outputFailed = false;
+bool g_readerGone = false;  // that write went to a pipe whose reader has closed it
 
 void NoteOutputFailure() {
     if (!g_outputFailed) {
         g_outputFailed = true;
         g_outputError = errno;
+#ifdef _WIN32
+        // The C runtime calls a closed pipe EINVAL; the system's own code tells.
+        const DWORD error = GetLastError();
+        g_readerGone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+#else
+        g_readerGone = g_outputError == EPIPE;
+#endif
     }
 }
 
@@ -137,7 +145,7 @@ int FinishOutput(int status) {
     if (!g_outputFailed) {
         return status;
     }
-    if (g_outputError != EPIPE) {
+    if (!g_readerGone) {
         PrintFileProblem("standard output", "cannot write: " + SystemReason(g_outputError));
     }
     return status == kExitSuccess ? kExitFailure : status;
