@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include FT_FREETYPE_H
 
 #include "bmf_export.h"
+#include "cli_charset.h"
 #include "cli_commands.h"
 #include "conversion_test_support.h"
 #include "font_face.h"
@@ -753,6 +755,63 @@ TEST(QuillorcConvert, PixelsPerEmWhateverTheResolution) {
     const QuillorcRun half = RunQuillorc({"convert", kSans, "-o", folder.File("h{px}.bmf"), "--size", "12.375"});
     EXPECT_EQ(half.ExitCode, 0) << half.Err;
     EXPECT_TRUE(std::filesystem::exists(folder.File("h12.375.bmf")));
+}
+
+
+// The same tables in both builds: every name, other name and number of a
+// charset gives its table, and the counts are the same natively and on Windows.
+TEST(QuillorcCharsets, EveryNameAndNumberGivesTheSameTable) {
+    const std::vector<CharsetInfo> charsets = AllCharsets();
+    ASSERT_GT(charsets.size(), 40u);
+    for (const CharsetInfo& charset : charsets) {
+        SCOPED_TRACE(charset.Name);
+        std::vector<std::string> names = {charset.Name, std::to_string(charset.Number)};
+        std::string lowered;
+        for (const char* c = charset.Name; *c; ++c) lowered += static_cast<char>(std::tolower(*c));
+        names.push_back(lowered);
+        std::istringstream aliases(charset.Aliases);
+        for (std::string alias; aliases >> alias;) names.push_back(alias);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            std::uint32_t characters[256];
+            std::string error;
+            ASSERT_TRUE(CharsetCharacters(name, characters, error)) << error;
+            for (int code = 0; code < 256; ++code) {
+                const std::uint32_t expected =
+                    charset.Characters[code] == 0xFFFFFFFFu ? kBmfNoCharacter : charset.Characters[code];
+                ASSERT_EQ(characters[code], expected) << code;
+            }
+        }
+    }
+    // ASCII and the C0 controls are themselves in every one of them but the Mac ones' few.
+    std::uint32_t latin1[256];
+    std::string error;
+    ASSERT_TRUE(CharsetCharacters("latin1", latin1, error));
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(latin1[code], static_cast<std::uint32_t>(code));
+}
+
+TEST(QuillorcCharsets, GiveTheSameFilesEverywhere) {
+    // Fixed counts that both builds must reach: DejaVu Sans at 12 points.
+    struct Case { const char* Charset; int Glyphs; } cases[] = {
+        {"ISO-8859-7", 188}, {"28597", 188}, {"CP1255", 200}, {"iso8859_2", 191}, {"28592", 191}, {"KOI8-R", 223},
+    };
+    TempFolder folder;
+    std::vector<std::uint8_t> greek;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Charset);
+        const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", folder.File("out.bmf"), "--charset", c.Charset,
+                                             "--json"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const int glyphs = nlohmann::json::parse(run.Out).at("outputs")[0].at("glyphs");
+        EXPECT_EQ(glyphs, c.Glyphs);
+        if (std::string(c.Charset) == "ISO-8859-7") greek = quillor_test::ReadBytes(folder.File("out.bmf"));
+        if (std::string(c.Charset) == "28597") EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == greek);
+    }
+    const QuillorcRun list = RunQuillorc({"charsets"});
+    EXPECT_EQ(list.ExitCode, 0);
+    for (const char* name : {"latin1", "ISO-8859-7", "CP1255", "KOI8-R", "CP437", "MacRoman"}) {
+        EXPECT_NE(list.Out.find(std::string("\n") + name + " "), std::string::npos) << name;
+    }
 }
 
 }  // namespace
