@@ -449,7 +449,10 @@ nlohmann::ordered_json OutputJson(const ConvertSettings& settings, const Job& jo
         entry["ascent"] = outcome.Header.Ascent;
         entry["descent"] = outcome.Header.Descent;
     } else {
-        entry["glyphs"] = entry["missing"] = entry["line_height"] = entry["ascent"] = entry["descent"] = nullptr;
+        // One at a time: a chained assignment would add the keys last first.
+        for (const char* key : {"glyphs", "missing", "line_height", "ascent", "descent"}) {
+            entry[key] = nullptr;
+        }
     }
     entry["bytes"] = outcome.Written ? nlohmann::ordered_json(outcome.FileSize) : nlohmann::ordered_json(nullptr);
     return entry;

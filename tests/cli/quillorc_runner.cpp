@@ -1,5 +1,12 @@
 #include "quillorc_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -279,6 +286,24 @@ QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int time
 }
 
 #endif
+
+nlohmann::json OutputJson(const QuillorcRun& run, const char* schema) {
+#ifdef QUILLORC_JSON_SAMPLES
+    static std::atomic<unsigned> counter{0};
+    std::error_code ignored;
+    std::filesystem::create_directories(QUILLORC_JSON_SAMPLES, ignored);
+    const std::string path = std::string(QUILLORC_JSON_SAMPLES) + "/" + schema + "." +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+                             std::to_string(counter++) + ".json";
+    std::ofstream sample(path, std::ios::binary);
+    sample << run.Out;
+    sample.close();
+    EXPECT_TRUE(sample.good()) << "cannot keep the sample " << path;
+#else
+    (void)schema;
+#endif
+    return nlohmann::json::parse(run.Out);
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace quillor_test {
 
 struct QuillorcRun {
@@ -35,6 +37,11 @@ int StartQuillorc(const std::vector<std::string>& args, const std::string& outPa
 // Its exit status (128 + the signal when a signal ended it), or -1 after timeoutSeconds (it is then killed).
 int WaitForQuillorc(int pid, int timeoutSeconds);
 #endif
+
+// The JSON document on the run's standard output, parsed; it is also kept
+// (in QUILLORC_JSON_SAMPLES, as SCHEMA.N.json) for the test that checks every
+// document against docs/schemas/SCHEMA.schema.json once all have run.
+nlohmann::json OutputJson(const QuillorcRun& run, const char* schema);
 
 // The program's standard error as lines, without their line ends.
 std::vector<std::string> Lines(const std::string& text);

@@ -422,7 +422,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     const QuillorcRun run = RunQuillorc({"convert", quillor_test::kFixedPcf, "-o", folder.File("fixed{size}.bmf"),
                                          "--size", "13,12", "--json", "--quiet"});
     EXPECT_EQ(run.ExitCode, 1);
-    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    const nlohmann::json document = quillor_test::OutputJson(run, "convert");
     const nlohmann::json& outputs = document.at("outputs");
     ASSERT_EQ(outputs.size(), 2u);
 
@@ -472,7 +472,7 @@ TEST(QuillorcFaces, ListsEveryFaceAsJson) {
         SCOPED_TRACE(c.Font);
         const QuillorcRun run = RunQuillorc({"faces", c.Font, "--json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        const nlohmann::json document = nlohmann::json::parse(run.Out);
+        const nlohmann::json document = quillor_test::OutputJson(run, "faces");
         EXPECT_EQ(document.at("font"), c.Font);
         const nlohmann::json& faces = document.at("faces");
         ASSERT_EQ(faces.size(), c.Families.size());
@@ -492,8 +492,8 @@ TEST(QuillorcFaces, CountsTheCodesThatTheCharsetMaps) {
     const QuillorcRun cyrillic = RunQuillorc({"faces", kSans, "--json", "--charset", "cp1251"});
     ASSERT_EQ(latin1.ExitCode, 0) << latin1.Err;
     ASSERT_EQ(cyrillic.ExitCode, 0) << cyrillic.Err;
-    const int latin1Codes = nlohmann::json::parse(latin1.Out).at("faces")[0].at("codes");
-    const int cyrillicCodes = nlohmann::json::parse(cyrillic.Out).at("faces")[0].at("codes");
+    const int latin1Codes = quillor_test::OutputJson(latin1, "faces").at("faces")[0].at("codes");
+    const int cyrillicCodes = quillor_test::OutputJson(cyrillic, "faces").at("faces")[0].at("codes");
     EXPECT_EQ(latin1Codes, 191);  // the conversion's own count of DejaVu Sans at 12 pt
     EXPECT_GT(cyrillicCodes, 200);
     const QuillorcRun table = RunQuillorc({"faces", kSans});
@@ -511,7 +511,7 @@ TEST(QuillorcConvert, PathsWithSpacesAndNonAsciiCharacters) {
     const QuillorcRun run = RunQuillorc({"convert", font, "-o", output, "--json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(quillor_test::ReadBytes(output) == CoreConvert(kSans, 0, 768, 72).Bytes);
-    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    const nlohmann::json document = quillor_test::OutputJson(run, "convert");
     EXPECT_EQ(document.at("outputs")[0].at("written"), true);
 }
 
@@ -718,7 +718,7 @@ TEST(QuillorcConvert, ManyFontsFromFoldersAndListsInCommandLineOrder) {
         {quillor_test::kWqyCollection, "wqy-microhei", 0},
         {quillor_test::kWqyCollection, "wqy-microhei", 1},
     };
-    const nlohmann::json outputs = nlohmann::json::parse(run.Out).at("outputs");
+    const nlohmann::json outputs = quillor_test::OutputJson(run, "convert").at("outputs");
     ASSERT_EQ(outputs.size(), 4u);
     std::vector<std::string> lines = Lines(run.Err);
     ASSERT_FALSE(lines.empty());
@@ -750,8 +750,8 @@ TEST(QuillorcConvert, PixelsPerEmWhateverTheResolution) {
     ASSERT_EQ(points.ExitCode, 0) << points.Err;
     EXPECT_TRUE(quillor_test::ReadBytes(folder.File("px16.bmf")) == CoreConvert(kSans, 0, 1024, 72).Bytes);
     EXPECT_TRUE(quillor_test::ReadBytes(folder.File("pt16.bmf")) == quillor_test::ReadBytes(folder.File("px16.bmf")));
-    EXPECT_EQ(nlohmann::json::parse(px.Out).at("outputs")[0].at("px"), 16);
-    EXPECT_EQ(nlohmann::json::parse(points.Out).at("outputs")[0].at("px"), 16);
+    EXPECT_EQ(quillor_test::OutputJson(px, "convert").at("outputs")[0].at("px"), 16);
+    EXPECT_EQ(quillor_test::OutputJson(points, "convert").at("outputs")[0].at("px"), 16);
     const QuillorcRun half = RunQuillorc({"convert", kSans, "-o", folder.File("h{px}.bmf"), "--size", "12.375"});
     EXPECT_EQ(half.ExitCode, 0) << half.Err;
     EXPECT_TRUE(std::filesystem::exists(folder.File("h12.375.bmf")));
@@ -802,7 +802,7 @@ TEST(QuillorcCharsets, GiveTheSameFilesEverywhere) {
         const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", folder.File("out.bmf"), "--charset", c.Charset,
                                              "--json"});
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
-        const int glyphs = nlohmann::json::parse(run.Out).at("outputs")[0].at("glyphs");
+        const int glyphs = quillor_test::OutputJson(run, "convert").at("outputs")[0].at("glyphs");
         EXPECT_EQ(glyphs, c.Glyphs);
         if (std::string(c.Charset) == "ISO-8859-7") greek = quillor_test::ReadBytes(folder.File("out.bmf"));
         if (std::string(c.Charset) == "28597") EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == greek);
@@ -812,6 +812,37 @@ TEST(QuillorcCharsets, GiveTheSameFilesEverywhere) {
     for (const char* name : {"latin1", "ISO-8859-7", "CP1255", "KOI8-R", "CP437", "MacRoman"}) {
         EXPECT_NE(list.Out.find(std::string("\n") + name + " "), std::string::npos) << name;
     }
+}
+
+
+// Failures print their documents too, each kept for the schema check.
+TEST(QuillorcJson, FailuresHaveDocumentsOfTheirOwn) {
+    TempFolder folder;
+    const std::string bad = folder.File("bad.bmf");
+    quillor_test::WriteBytes(bad, {'F', 'O', 'N', 'T', 1});
+    const QuillorcRun info = RunQuillorc({"info", bad, "--json"});
+    EXPECT_EQ(info.ExitCode, 1);
+    EXPECT_EQ(quillor_test::OutputJson(info, "info").at("valid"), false);
+    const QuillorcRun faces = RunQuillorc({"faces", Fixture("not-a-font.ttf"), "--json"});
+    EXPECT_EQ(faces.ExitCode, 1);
+    const nlohmann::json facesDocument = quillor_test::OutputJson(faces, "faces");
+    EXPECT_TRUE(facesDocument.at("faces").is_null());
+    EXPECT_NE(facesDocument.at("message").get<std::string>().find("unsupported"), std::string::npos);
+    const QuillorcRun missing = RunQuillorc({"faces", Fixture("no-such-font.ttf"), "--json"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(quillor_test::OutputJson(missing, "faces").at("faces").is_null());
+    const QuillorcRun convert = RunQuillorc({"convert", Fixture("no-such-font.ttf"), kSans, "-o",
+                                             folder.File("{name}.bmf"), "--json", "--codes", "65-90", "--strict"});
+    EXPECT_EQ(convert.ExitCode, 1);
+    const nlohmann::json outputs = quillor_test::OutputJson(convert, "convert").at("outputs");
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].at("written"), false);
+    EXPECT_NE(outputs[0].at("problem").get<std::string>().find("cannot read the font file"), std::string::npos);
+    EXPECT_EQ(outputs[1].at("written"), true);
+    EXPECT_TRUE(outputs[1].at("missing").empty());
+    const QuillorcRun charsets = RunQuillorc({"charsets", "--json"});
+    EXPECT_EQ(charsets.ExitCode, 0);
+    EXPECT_EQ(quillor_test::OutputJson(charsets, "charsets").at("charsets").size(), AllCharsets().size());
 }
 
 }  // namespace

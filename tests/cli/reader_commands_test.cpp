@@ -106,7 +106,7 @@ TEST(QuillorcInfo, JsonHoldsWhatTheReaderReadsOfAConvertedFile) {
     ASSERT_EQ(RunQuillorc({"convert", quillor_test::kDejaVuSans, "-o", path, "--size", "100"}).ExitCode, 0);
     const QuillorcRun run = RunQuillorc({"info", path, "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const nlohmann::json doc = nlohmann::json::parse(run.Out);
+    const nlohmann::json doc = quillor_test::OutputJson(run, "info");
     quillor_test::BmfFile file;
     const Bytes bytes = quillor_test::ReadBytes(path);
     ASSERT_EQ(quillor_test::DecodeBmf(bytes, file), "");
@@ -162,7 +162,7 @@ TEST(QuillorcInfo, InvalidFileGetsTheReadersMessageAndExitsWithOne) {
         EXPECT_EQ(text.Out, "");
         const QuillorcRun json = RunQuillorc({"info", path, "--json"});
         EXPECT_EQ(json.ExitCode, 1);
-        const nlohmann::json doc = nlohmann::json::parse(json.Out);
+        const nlohmann::json doc = quillor_test::OutputJson(json, "info");
         EXPECT_FALSE(doc["valid"].get<bool>());
         EXPECT_EQ(doc["error"]["offset"], c.Offset);
         EXPECT_EQ("quillorc: " + doc["message"].get<std::string>(), message);
@@ -339,7 +339,7 @@ TEST(QuillorcConvert, PreviewIsTheSheetOfTheWrittenFile) {
     const QuillorcRun run = RunQuillorc({"convert", quillor_test::kDejaVuSans, "-o", bmf, "--size", "9,12", "--preview",
                                          png, "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const nlohmann::json doc = nlohmann::json::parse(run.Out);
+    const nlohmann::json doc = quillor_test::OutputJson(run, "convert");
     ASSERT_EQ(doc["outputs"].size(), 2u);
     EXPECT_EQ(doc["outputs"][1]["preview"], folder.File("sans12.png"));
     const QuillorcRun again = RunQuillorc({"preview", folder.File("sans12.bmf"), "-o", folder.File("again.png")});
