@@ -62,8 +62,7 @@ void RemoveBatch() {
 
 void OpenFace(FontState& font, benchmark::State& state) {
     CountingLog log;
-    int loaded = -1;
-    LoadFontFace(font, kFont, 0, loaded, log);
+    LoadFontFace(font, kFont, 0, log);
     if (!font.FaceReady) {
         state.SkipWithError("cannot open DejaVuSans.ttf");
     }

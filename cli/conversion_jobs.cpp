@@ -22,7 +22,7 @@
 namespace {
 
 // One job's font and working image, kept from one request to the next while
-// the requests name the same face.
+// the requests name the same face; each request is one call of the core's entry.
 class Converter {
 public:
     explicit Converter(const BmfRenderOptions& options) : options_(options), image_(new BmfImage()) {}
@@ -36,8 +36,7 @@ public:
         }
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
-            int loaded = -1;
-            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, loaded, log);
+            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
@@ -47,7 +46,13 @@ public:
                 return outcome;
             }
         }
-        outcome.Rendered = RenderBmfImage(font_, request.Height, request.Dpi, options_, *image_, log);
+        BmfConversionRequest conversion;
+        conversion.Height = request.Height;
+        conversion.Dpi = request.Dpi;
+        conversion.Options = options_;
+        const BmfConversionResult result =
+            ConvertFontToBmf(font_, conversion, nullptr, *image_, log);  // rendered; saved below
+        outcome.Rendered = result.Rendered;
         if (!outcome.Rendered) {
             if (font_.FaceReady) {
                 const std::string hint = BitmapSizesHint(font_.Face);

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "bmf_export.h"
+#include "conversion_limits.h"
 
 struct ConversionRequest {
     std::string FontPath;
     int FaceIndex = 0;
-    int Height = 768;
-    int Dpi = 72;
+    int Height = kDefaultHeight;
+    int Dpi = kDefaultDpi;
     std::string OutputPath;
     // Set when the font was refused before any job began (the file cannot be
     // read, it has no such face): the job only reports it.

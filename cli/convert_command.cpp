@@ -12,20 +12,13 @@
 #include "cli_commands.h"
 #include "cli_files.h"
 #include "cli_report.h"
+#include "conversion_limits.h"
 #include "conversion_jobs.h"
 #include "proof_sheet.h"
 
 namespace {
 
-const char kDefaultHeight[] = "768";
-constexpr long kDefaultDpi = 72;
-constexpr int kMaxPoints = 1000;
-constexpr long kMaxHeight = 65535;
-constexpr long kMaxDpi = 2400;
 constexpr long kMaxJobs = 256;
-// A BMF glyph is at most 255 pixels each way; far beyond that size FreeType
-// would only render bitmaps that are then left out.
-constexpr long kMaxPixelsPerEm = 1024;
 
 const char* HintingName(BmfHinting hinting) {
     switch (hinting) {
@@ -179,7 +172,7 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
     if (const std::string* face = arguments.Value("--face")) {
         if (*face == "all") {
             settings.AllFaces = true;
-        } else if ((error = ParseWholeNumber("--face", *face, 0, 65535, settings.Face))) {
+        } else if ((error = ParseWholeNumber("--face", *face, 0, kMaxFaceIndex, settings.Face))) {
             return fail(*error + " (or all)");
         }
     }
@@ -200,7 +193,7 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
     if (px != nullptr) {
         for (const std::string& text : SplitList(*px)) {
             long pixels = 0;
-            if ((error = ParseWholeNumber("--px", text, 1, kMaxPixelsPerEm, pixels))) return fail(*error);
+            if ((error = ParseWholeNumber("--px", text, 1, static_cast<long>(kMaxPixelsPerEm), pixels))) return fail(*error);
             // At 72 dots per inch a point is a pixel: the height is the pixels in 1/64.
             settings.Sizes.push_back({text, text, static_cast<int>(pixels) * 64, 72});
         }
@@ -213,7 +206,8 @@ bool ReadSettings(const ParsedArguments& arguments, ConvertSettings& settings, i
         }
     } else {
         long value = 0;
-        if ((error = ParseWholeNumber("--height", height ? *height : kDefaultHeight, 1, kMaxHeight, value))) {
+        const std::string text = height ? *height : std::to_string(kDefaultHeight);
+        if ((error = ParseWholeNumber("--height", text, kMinHeight, kMaxHeight, value))) {
             return fail(*error);
         }
         const int h = static_cast<int>(value);

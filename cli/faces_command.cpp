@@ -112,8 +112,7 @@ int RunFaces(const ParsedArguments& arguments) {
     // The first face with the core's loading, so that a bad file gets its words.
     FontState state;
     MessageList log;
-    int loaded = -1;
-    LoadFontFace(state, font.c_str(), 0, loaded, log);
+    LoadFontFace(state, font.c_str(), 0, log);
     if (!state.FaceReady) {
         return refuse(log.Messages);
     }

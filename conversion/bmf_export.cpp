@@ -136,6 +136,7 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
 
 bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions& options, BmfImage& image,
                     IConversionLog& log) {
+    image.GlyphCount = image.RequestedCount = image.MappedCount = 0;
     // A face without a size object or glyph slot (as FreeType gives for a
     // negative face index) cannot be rendered either.
     if (!font.LibraryReady || !font.FaceReady || font.Face == nullptr || font.Face->size == nullptr ||
@@ -167,10 +168,15 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     std::int32_t minLeft = 0;
     for (int code = 0; code < kBmfCodeCount; ++code) {
         const std::uint32_t character = options.Characters[code];
-        const FT_UInt index = character == kBmfNoCharacter ? 0 : FT_Get_Char_Index(face, character);
+        if (character == kBmfNoCharacter) {
+            continue;
+        }
+        ++image.RequestedCount;
+        const FT_UInt index = FT_Get_Char_Index(face, character);
         if (index == 0) {
             continue;
         }
+        ++image.MappedCount;
         if (FT_Load_Glyph(face, index, loadFlags) != 0) {
             LogGlyphMessage(log, kLoadFailed, code);
             continue;
@@ -233,6 +239,7 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
         }
     }
     image.Header.GlyphCount = BmfLowByte(count);
+    image.GlyphCount = count;
     return true;
 }
 
@@ -302,8 +309,27 @@ bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog&
     return false;
 }
 
+BmfConversionResult ConvertFontToBmf(FontState& font, const BmfConversionRequest& request, const char* outputPath,
+                                     BmfImage& image, IConversionLog& log) {
+    BmfConversionResult result;
+    result.Rendered = RenderBmfImage(font, request.Height, request.Dpi, request.Options, image, log);
+    if (!result.Rendered) {
+        return result;
+    }
+    result.GlyphCount = image.GlyphCount;
+    result.UnavailableCount = image.RequestedCount - image.GlyphCount;
+    result.FileSize = BmfImageFileSize(image);
+    if (outputPath != nullptr) {
+        result.Written = SaveBmfImage(image, outputPath, log);
+    }
+    return result;
+}
+
 bool ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log) {
+    BmfConversionRequest request;
+    request.Height = height;
+    request.Dpi = dpi;
     // Large (256 bitmaps and their tables), and only for this one call.
     std::unique_ptr<BmfImage> image(new BmfImage());
-    return RenderBmfImage(font, height, dpi, *image, log) && SaveBmfImage(*image, outputPath, log);
+    return ConvertFontToBmf(font, request, outputPath, *image, log).Written;
 }

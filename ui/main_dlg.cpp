@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kMinHeight = 1;
-constexpr int kMaxHeight = 16320;
 // The choosers' proposed name is cut to what their 260-character buffer holds.
 constexpr size_t kMaxProposedName = MAX_PATH - 1;
 
@@ -152,10 +150,10 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_HeightEdit.reset(new KivEditbox(m_hWnd, IDC_HEIGHT_EDIT, this));
     CreateNumericField(*m_HeightEdit, m_hWnd, kHeightEditRect, IDC_HEIGHT_EDIT, font, m_HeightSpin);
     ::SendMessageA(m_HeightSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_HeightEdit->m_hWnd), 0);
-    ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kMaxHeight);
+    ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kDialogMaxHeight);
     m_HeightEdit->m_nMode = KivEditbox::ModeInteger;
     m_HeightEdit->m_nMin = kMinHeight;
-    m_HeightEdit->m_nMax = kMaxHeight;
+    m_HeightEdit->m_nMax = kDialogMaxHeight;
 
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
     m_Log.SubclassWindow(GetDlgItem(IDC_LOG));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "atl_lite.h"
+#include "conversion_limits.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ void LoadNumber(CRegKey& key, const char* name, int& field) {
 ConversionSettings::ConversionSettings()
     : FontPath("C:\\Windows\\Fonts\\ARIALN.ttf"),
       LastOutputFile("arial.bmf"),
-      DPI(72),
+      DPI(kDefaultDpi),
       FaceIndex(0),
       LoadedFaceIndex(-1),
-      Height(768) {}
+      Height(kDefaultHeight) {}
 
 void ConversionSettings::Load() {
     *this = ConversionSettings();

@@ -269,8 +269,7 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     // And it is exactly what the core writes for this face at height 1000 and 96 dpi.
     FontState font;
     CapturedLog log;
-    int loaded = -1;
-    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, log);
     const std::string expectedPath = OutPath("dejavu-sans-expected.bmf");
     ConvertFontToBmf(font, 1000, 96, expectedPath.c_str(), log);
     EXPECT_EQ(log.Text, "Done converting font.");

@@ -52,8 +52,7 @@ CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
                        const BmfRenderOptions* options = nullptr) {
     FontState state;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(state, font.c_str(), face, loaded, log);
+    LoadFontFace(state, font.c_str(), face, log);
     TempFolder folder;
     const std::string out = folder.File("core.bmf");
     if (options == nullptr) {

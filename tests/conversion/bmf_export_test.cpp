@@ -43,8 +43,7 @@ struct Conversion {
 Conversion Convert(const std::string& fontPath, int faceIndex, int height, int dpi) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, fontPath.c_str(), faceIndex, loaded, log);
+    LoadFontFace(font, fontPath.c_str(), faceIndex, log);
     EXPECT_TRUE(font.FaceReady) << fontPath;
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
@@ -237,8 +236,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
         SCOPED_TRACE(c.Name);
         FontState font;
         CapturingLog loadLog, log;
-        int loaded = -1;
-        LoadFontFace(font, c.Font.c_str(), c.FaceIndex, loaded, loadLog);
+        LoadFontFace(font, c.Font.c_str(), c.FaceIndex, loadLog);
         TempFolder folder;
         quillor_test::WriteBytes(folder.File("old.bmf"), earlier);
         EXPECT_FALSE(ConvertFontToBmf(font, c.Height, 72, folder.File("old.bmf").c_str(), log));
@@ -252,8 +250,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
 TEST(ConvertFontToBmf, OutputThatCannotBeOpenedCreatesNothing) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     std::filesystem::create_directory(folder.Path / "folder.bmf");
     const std::string missingFolder = folder.File("missing") + "/out.bmf";
@@ -267,8 +264,7 @@ TEST(ConvertFontToBmf, OutputThatCannotBeOpenedCreatesNothing) {
 TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
@@ -296,8 +292,7 @@ class SaveBmfImageTest : public testing::Test {
 protected:
     void SetUp() override {
         CapturingLog loadLog;
-        int loaded = -1;
-        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loaded, loadLog);
+        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loadLog);
         ASSERT_TRUE(RenderBmfImage(Font, 768, 72, *Image, loadLog));
         Bytes = EncodeBmfImage(*Image);
         quillor_test::WriteBytes(Out, Earlier);
@@ -542,8 +537,7 @@ TEST_F(SaveBmfImageTest, HiddenFileStaysHidden) {
 TEST(SaveBmfImage, FileHeldOpenByAnotherProgramIsLeftAsItWas) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};

@@ -96,8 +96,7 @@ const std::string kFont = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/
 std::vector<std::uint8_t> CoreConversion(const char* fileName) {
     FontState face;
     CapturedLog log;
-    int loaded = -1;
-    LoadFontFace(face, kFont.c_str(), 0, loaded, log);
+    LoadFontFace(face, kFont.c_str(), 0, log);
     const std::string path = kZipDir + "\\" + fileName;
     ConvertFontToBmf(face, 768, 72, path.c_str(), log);
     EXPECT_EQ(log.Text, "Done converting font.");
