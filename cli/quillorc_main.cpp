@@ -32,9 +32,14 @@ void PrintHelp() {
     for (const CommandSpec* command : AllCommands()) {
         PrintOutput("\n%s", CommandHelp(*command).c_str());
     }
-    PrintOutput("\nExit status: 0 when everything asked for was done, 1 when a file could not be converted\n"
-                "or read (its message says why; the others are still written), 2 for a wrong command line\n"
-                "(nothing is written). Messages go to standard error, data to standard output.\n");
+    PrintOutput("\nExit status: 0 when everything asked for was done; 1 when a file could not be converted, written\n"
+                "or read (its message, \"quillorc: FILE: reason\", says why; the other files are still written) or\n"
+                "when standard output could not take what was written to it; 2 for a wrong command line or\n"
+                "outputs that would land on an input or on each other (nothing is written); 128 + the signal\n"
+                "when SIGINT (130), SIGTERM (143) or SIGHUP (129) ended the run (on Windows Ctrl+C and\n"
+                "Ctrl+Break 130, the console's closing 143): files finished by then are whole, and no temporary\n"
+                "file is left. Messages go to standard error, data to standard output; a reader of standard\n"
+                "output that goes away ends the run without a message.\n");
 }
 
 // The FreeType that this process runs on, which for a shared library can be
