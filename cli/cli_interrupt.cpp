@@ -20,8 +20,9 @@
 
 namespace {
 
-// Every file being written holds this shared; the end holds it alone.
-std::shared_timed_mutex g_writers;
+// Every file being written holds this shared; the end holds it alone. Never
+// destroyed: a signal may come while the program is already returning.
+std::shared_timed_mutex& g_writers = *new std::shared_timed_mutex;
 std::atomic<bool> g_ending(false);
 
 // A write that never returns (an output that is a full pipe, a hung network

@@ -10,7 +10,10 @@
 #include <regex>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <signal.h>
 #include <time.h>
 #endif
@@ -22,6 +25,7 @@
 
 #include "bmf_export.h"
 #include "cli_charset.h"
+#include "cli_command_line.h"
 #include "cli_commands.h"
 #include "conversion_test_support.h"
 #include "font_face.h"
@@ -842,6 +846,34 @@ TEST(QuillorcJson, FailuresHaveDocumentsOfTheirOwn) {
     const QuillorcRun charsets = RunQuillorc({"charsets", "--json"});
     EXPECT_EQ(charsets.ExitCode, 0);
     EXPECT_EQ(quillor_test::OutputJson(charsets, "charsets").at("charsets").size(), AllCharsets().size());
+}
+
+
+// The command line split as the system splits it, without SHELL32 in quillorc.
+TEST(QuillorcCommandLine, SplitsAsTheSystemDoes) {
+    struct Case { const wchar_t* Line; std::vector<std::wstring> Words; } cases[] = {
+        {L"quillorc.exe convert a.ttf", {L"convert", L"a.ttf"}},
+        {L"\"C:\\Program Files\\q.exe\" \"a b.ttf\"  -o\tx", {L"a b.ttf", L"-o", L"x"}},
+        {L"q \"\"", {L""}},
+        {L"q a\\\\\\\"b \"c\\\\\" d", {L"a\\\"b", L"c\\", L"d"}},
+        {L"q a\\b\\\\c \\\\\\\\\"x y\"", {L"a\\b\\\\c", L"\\\\x y"}},
+        {L"q \"say \"\"hi\"\"\" end", {L"say \"hi\"", L"end"}},
+        {L"q \"unterminated quote", {L"unterminated quote"}},
+        {L"q  ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Line)));
+        EXPECT_EQ(SplitCommandLine(c.Line), c.Words);
+#ifdef _WIN32
+        // And as the system's own splitter reads it.
+        int count = 0;
+        LPWSTR* system = CommandLineToArgvW(c.Line, &count);
+        ASSERT_NE(system, nullptr);
+        const std::vector<std::wstring> words(system + 1, system + count);
+        LocalFree(system);
+        EXPECT_EQ(SplitCommandLine(c.Line), words);
+#endif
+    }
 }
 
 }  // namespace
