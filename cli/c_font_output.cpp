@@ -1,6 +1,10 @@
 #include "c_font_output.h"
 
+#include <memory>
+
+#include "cli_arguments.h"
 #include "cli_face_info.h"
+#include "cli_files.h"
 #include "cli_log.h"
 #include "font_face.h"
 #include "output_file.h"
@@ -12,30 +16,32 @@ bool EndsWith(const std::string& text, const char* end) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool WriteText(const std::string& path, const std::string& text, std::vector<std::string>& messages) {
-    const OutputFileResult result = WriteOutputFile(path.c_str(), text.data(), text.size());
-    switch (result) {
-    case OutputFileResult::Written: return true;
-    case OutputFileResult::CannotOpen: messages.push_back("Cannot open '" + path + "' for writing."); break;
-    case OutputFileResult::NotWrittenKept:
-        messages.push_back("Could not write '" + path + "' in full; the file there is as it was.");
-        break;
-    case OutputFileResult::NotWrittenInPlace:
-        messages.push_back("Could not write '" + path + "' in full; the file is incomplete.");
-        break;
+// One file in one checked write; the reason when it did not all get there.
+std::optional<std::string> WriteText(const std::string& path, const std::string& text) {
+    switch (WriteOutputFile(path.c_str(), text.data(), text.size())) {
+    case OutputFileResult::Written: return std::nullopt;
+    case OutputFileResult::CannotOpen: return "cannot open '" + path + "' for writing";
+    case OutputFileResult::NotWrittenKept: return "could not write '" + path + "' in full; the file there is as it was";
+    case OutputFileResult::NotWrittenInPlace: return "could not write '" + path + "' in full; the file is incomplete";
     }
-    return false;
+    return "could not write '" + path + "'";
 }
 
 }  // namespace
 
 ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfRenderOptions& render) {
     ConversionOutcome outcome;
+    const ConversionRequest& conversion = request.Conversion;
+    if (!conversion.FontProblem.empty()) {
+        outcome.FontFailed = true;
+        outcome.Problem = conversion.FontProblem;
+        return outcome;
+    }
     MessageList log;
     FontState font;
-    const ConversionRequest& conversion = request.Conversion;
     LoadFontFace(font, conversion.FontPath.c_str(), conversion.FaceIndex, log);
     if (!font.FaceReady) {
+        outcome.FontFailed = true;
         outcome.Messages = std::move(log.Messages);
         return outcome;
     }
@@ -56,7 +62,20 @@ ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfR
         return outcome;
     }
     outcome.GlyphCount = result.GlyphCount;
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        if (render.Characters[code] != kBmfNoCharacter && !image->Available[code]) {
+            outcome.Missing.push_back(code);
+        }
+    }
     outcome.Header = image->Header;
+    if (conversion.Strict && !outcome.Missing.empty()) {
+        outcome.Messages = std::move(log.Messages);
+        outcome.Problem = "--strict: " + std::to_string(outcome.Missing.size()) +
+                          (outcome.Missing.size() == 1 ? " code" : " codes") + " asked for " +
+                          (outcome.Missing.size() == 1 ? "has" : "have") + " no glyph (" +
+                          CodeRanges(outcome.Missing) + "), so the file is not written";
+        return outcome;
+    }
     // The size's own metrics, which FreeType scaled when the size was set.
     const FT_Size_Metrics& size = font.Face->size->metrics;
     const CFontLineMetrics metrics = CFontLineMetricsOf(size.ascender, size.descender, size.height);
@@ -67,26 +86,38 @@ ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfR
                           std::to_string(size.y_ppem) + " px per em)";
     CFontFiles files;
     if (std::optional<std::string> problem = MakeCFont(*image, render.Characters, metrics, options, files)) {
-        log.Messages.push_back(*problem);
         outcome.Messages = std::move(log.Messages);
+        outcome.Problem = *problem;
         return outcome;
     }
     const bool headerOnly = EndsWith(conversion.OutputPath, ".h");
     const std::string& main = headerOnly ? files.Header : files.Source;
-    bool written = WriteText(conversion.OutputPath, main, log.Messages);
-    if (written && !request.HeaderPath.empty()) {
-        written = WriteText(request.HeaderPath, files.Header, log.Messages);
+    std::vector<std::pair<std::string, const std::string*>> writes = {{conversion.OutputPath, &main}};
+    if (!request.HeaderPath.empty()) {
+        writes.push_back({request.HeaderPath, &files.Header});
     }
-    outcome.Written = written;
-    outcome.FileSize = written ? main.size() : 0;
-    if (written) {
-        log.Messages.push_back("Wrote " + conversion.OutputPath + ": " + std::to_string(result.GlyphCount) +
-                               (result.GlyphCount == 1 ? " glyph, " : " glyphs, ") + std::to_string(files.DataBytes) +
-                               " bytes of font data at " + std::to_string(options.Bpp) +
-                               (options.Bpp == 1 ? " bit" : " bits") + " per pixel; " +
-                               std::to_string(result.UnavailableCount) +
-                               (result.UnavailableCount == 1 ? " code" : " codes") + " unavailable.");
+    for (const auto& write : writes) {
+        if (conversion.MakeFolders) {
+            if (std::optional<std::string> problem = MakeFoldersFor(write.first)) {
+                outcome.Messages = std::move(log.Messages);
+                outcome.Problem = *problem;
+                return outcome;
+            }
+        }
+        if (std::optional<std::string> problem = WriteText(write.first, *write.second)) {
+            outcome.Messages = std::move(log.Messages);
+            outcome.Problem = *problem;
+            return outcome;
+        }
     }
+    outcome.Written = true;
+    outcome.FileSize = main.size();
+    log.Messages.push_back("Wrote " + conversion.OutputPath + ": " + std::to_string(result.GlyphCount) +
+                           (result.GlyphCount == 1 ? " glyph, " : " glyphs, ") + std::to_string(files.DataBytes) +
+                           " bytes of font data at " + std::to_string(options.Bpp) +
+                           (options.Bpp == 1 ? " bit" : " bits") + " per pixel; " +
+                           std::to_string(result.UnavailableCount) +
+                           (result.UnavailableCount == 1 ? " code" : " codes") + " unavailable.");
     outcome.Messages = std::move(log.Messages);
     return outcome;
 }

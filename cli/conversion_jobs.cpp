@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -11,8 +12,11 @@
 #include <malloc.h>
 #endif
 
+#include "cli_arguments.h"
 #include "cli_face_info.h"
+#include "cli_files.h"
 #include "cli_log.h"
+#include "cli_report.h"
 #include "font_face.h"
 
 namespace {
@@ -25,6 +29,11 @@ public:
 
     ConversionOutcome Convert(const ConversionRequest& request) {
         ConversionOutcome outcome;
+        if (!request.FontProblem.empty()) {
+            outcome.FontFailed = true;
+            outcome.Problem = request.FontProblem;
+            return outcome;
+        }
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
             LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, log);
@@ -32,6 +41,7 @@ public:
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
                 // The load said why; "no font loaded" on top would add nothing.
+                outcome.FontFailed = true;
                 outcome.Messages = std::move(log.Messages);
                 return outcome;
             }
@@ -40,8 +50,8 @@ public:
         conversion.Height = request.Height;
         conversion.Dpi = request.Dpi;
         conversion.Options = options_;
-        const BmfConversionResult result =
-            ConvertFontToBmf(font_, conversion, request.OutputPath.c_str(), *image_, log);
+        BmfConversionResult result =
+            ConvertFontToBmf(font_, conversion, nullptr, *image_, log);  // rendered; saved below
         outcome.Rendered = result.Rendered;
         if (!outcome.Rendered) {
             // The sizes a bitmap face takes, where the size was what it refused.
@@ -56,11 +66,45 @@ public:
             outcome.Messages = std::move(log.Messages);
             return outcome;
         }
-        outcome.GlyphCount = result.GlyphCount;
+        for (int code = 0; code < kBmfCodeCount; ++code) {
+            outcome.GlyphCount += image_->Available[code] ? 1 : 0;
+            if (options_.Characters[code] != kBmfNoCharacter && !image_->Available[code]) {
+                outcome.Missing.push_back(code);
+            }
+        }
         outcome.Header = image_->Header;
-        outcome.Written = result.Written;
-        outcome.FileSize = outcome.Written ? result.FileSize : 0;
+        if (ReportEmptyBmfImage(*image_, log)) {
+            outcome.Messages = std::move(log.Messages);
+            return outcome;
+        }
         outcome.Messages = std::move(log.Messages);
+        if (request.Strict && !outcome.Missing.empty()) {
+            outcome.Problem = "--strict: " + std::to_string(outcome.Missing.size()) +
+                              (outcome.Missing.size() == 1 ? " code" : " codes") + " asked for " +
+                              (outcome.Missing.size() == 1 ? "has" : "have") + " no glyph (" +
+                              CodeRanges(outcome.Missing) + "), so the file is not written";
+            return outcome;
+        }
+        if (request.KeepBytes) {
+            outcome.Bytes = EncodeBmfImage(*image_);
+            outcome.Written = true;
+            outcome.FileSize = outcome.Bytes.size();
+            return outcome;
+        }
+        if (request.MakeFolders) {
+            if (std::optional<std::string> problem = MakeFoldersFor(request.OutputPath)) {
+                outcome.Problem = *problem;
+                return outcome;
+            }
+        }
+        int error = 0;
+        log.Messages = std::move(outcome.Messages);
+        outcome.Written = SaveConvertedBmf(*image_, request.OutputPath.c_str(), result, log, OpenBmfOutputStream, &error);
+        outcome.FileSize = outcome.Written ? BmfImageFileSize(*image_) : 0;
+        outcome.Messages = std::move(log.Messages);
+        if (!outcome.Written) {
+            outcome.Problem = "cannot write: " + SystemReason(error);
+        }
         return outcome;
     }
 

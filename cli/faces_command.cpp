@@ -84,7 +84,7 @@ void PrintTable(const std::vector<FaceRow>& rows, const std::string& charset) {
             }
         }
         text.erase(text.find_last_not_of(' ') + 1);
-        std::printf("%s\n", text.c_str());
+        PrintOutput("%s\n", text.c_str());
     }
 }
 
@@ -108,7 +108,7 @@ nlohmann::ordered_json FacesJson(const std::string& font, const std::string& cha
         }
         faces.push_back(face);
     }
-    return {{"font", ToUtf8(font)}, {"charset", charset}, {"faces", faces}};
+    return {{"font", ToUtf8(font)}, {"charset", charset}, {"faces", faces}, {"message", nullptr}};
 }
 
 int RunFaces(const ParsedArguments& arguments) {
@@ -119,17 +119,29 @@ int RunFaces(const ParsedArguments& arguments) {
     if (!CharsetCharacters(charset, characters, error)) {
         return ReportUsageError(error, &kFacesCommand);
     }
-    if (std::optional<std::string> problem = FontFileProblem(font)) {
-        PrintProblem(*problem);
+    const bool json = arguments.Has("--json");
+    // A font that cannot be listed: its reason on standard error, and with
+    // --json a document that says so.
+    auto refuse = [&](const std::vector<std::string>& reasons) {
+        PrintMessages(reasons, "quillorc: " + font);
+        if (json) {
+            std::string message;
+            for (const std::string& reason : reasons) {
+                message += (message.empty() ? "" : "\n") + reason;
+            }
+            PrintJson({{"font", ToUtf8(font)}, {"charset", charset}, {"faces", nullptr}, {"message", ToUtf8(message)}});
+        }
         return kExitFailure;
+    };
+    if (std::optional<std::string> problem = FontFileProblem(font)) {
+        return refuse({*problem});
     }
     // The first face with the core's loading, so that a bad file gets its words.
     FontState state;
     MessageList log;
     LoadFontFace(state, font.c_str(), 0, log);
     if (!state.FaceReady) {
-        PrintMessages(log.Messages, std::string());
-        return kExitFailure;
+        return refuse(log.Messages);
     }
     std::vector<FaceRow> rows = {DescribeFace(state.Face, 0, characters)};
     bool allOpened = true;
@@ -145,7 +157,7 @@ int RunFaces(const ParsedArguments& arguments) {
         rows.push_back(DescribeFace(face, index, characters));
         FT_Done_Face(face);
     }
-    if (arguments.Has("--json")) {
+    if (json) {
         PrintJson(FacesJson(font, charset, rows));
     } else {
         PrintTable(rows, charset);

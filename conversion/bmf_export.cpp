@@ -535,7 +535,8 @@ std::FILE* OpenBmfOutputStream(const char* path) {
     return OpenOutputStream(path);
 }
 
-bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream) {
+bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream,
+                  int* systemError) {
     // The header and records, then each block's two size bytes and its pixels
     // straight from the image: the file is the same as EncodeBmfImage's,
     // without a copy of every pixel first.
@@ -566,7 +567,7 @@ bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog&
             pieces[count++] = {bitmap.Pixels.get(), bitmap.Size};
         }
     }
-    switch (WriteOutputFile(outputPath, pieces, count, openStream)) {
+    switch (WriteOutputFile(outputPath, pieces, count, openStream, systemError)) {
     case OutputFileResult::Written:
         log.AppendText(kDone, false, false);
         return true;
@@ -596,16 +597,30 @@ BmfConversionResult ConvertFontToBmf(FontState& font, const BmfConversionRequest
     if (outputPath == nullptr) {
         return result;
     }
-    // An empty font is no conversion: an earlier file stays as it was.
-    if (image.GlyphCount == 0) {
-        log.AppendText(image.MappedCount == 0 ? kNothingMapped : kNothingConverted, false, false);
-        return result;
+    SaveConvertedBmf(image, outputPath, result, log);
+    return result;
+}
+
+bool ReportEmptyBmfImage(const BmfImage& image, IConversionLog& log) {
+    if (image.GlyphCount != 0) {
+        return false;
     }
-    result.Written = SaveBmfImage(image, outputPath, log);
+    log.AppendText(image.MappedCount == 0 ? kNothingMapped : kNothingConverted, false, false);
+    return true;
+}
+
+bool SaveConvertedBmf(const BmfImage& image, const char* outputPath, BmfConversionResult& result, IConversionLog& log,
+                      BmfStreamOpener openStream, int* systemError) {
+    // An empty font is no conversion: an earlier file stays as it was.
+    if (ReportEmptyBmfImage(image, log)) {
+        result.Written = false;
+        return false;
+    }
+    result.Written = SaveBmfImage(image, outputPath, log, openStream, systemError);
     if (result.Written) {
         log.AppendText(WrittenSummary(outputPath, result), false, false);
     }
-    return result;
+    return result.Written;
 }
 
 bool ConvertFontToBmf(FontState& font, int height, int dpi, const char* outputPath, IConversionLog& log) {

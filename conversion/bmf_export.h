@@ -114,8 +114,9 @@ std::FILE* OpenBmfOutputStream(const char* path);
 // is only ever replaced by a complete one, or, where the platform cannot
 // replace it, to outputPath itself (see WriteOutputFile). Logs the outcome;
 // true when the file is complete.
+// systemError, when given, receives the errno of the step that failed.
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log,
-                  BmfStreamOpener openStream = OpenBmfOutputStream);
+                  BmfStreamOpener openStream = OpenBmfOutputStream, int* systemError = nullptr);
 
 // One conversion as the dialog and quillorc ask for it.
 struct BmfConversionRequest {
@@ -138,6 +139,15 @@ struct BmfConversionResult {
 // naming it, its glyphs, its bytes and the codes unavailable.
 BmfConversionResult ConvertFontToBmf(FontState& font, const BmfConversionRequest& request, const char* outputPath,
                                      BmfImage& image, IConversionLog& log);
+
+// The saving half of ConvertFontToBmf, for a caller that renders first (with
+// a null path) and decides between the two: an image without a glyph is not
+// written and the log says why in one line (ReportEmptyBmfImage alone does
+// that and returns true); otherwise SaveBmfImage and, for a written file, the
+// line that names it. Sets result.Written.
+bool ReportEmptyBmfImage(const BmfImage& image, IConversionLog& log);
+bool SaveConvertedBmf(const BmfImage& image, const char* outputPath, BmfConversionResult& result, IConversionLog& log,
+                      BmfStreamOpener openStream = OpenBmfOutputStream, int* systemError = nullptr);
 
 // The same with the dialog's options, in an image of its own. True when the
 // output file is complete.

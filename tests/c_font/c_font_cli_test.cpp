@@ -35,6 +35,8 @@ TEST(CFontCommand, RefusesWrongOptionsAndWritesNothing) {
         {"unknown format", {"--format", "h"}, "--format wants bmf or c"},
         {"two sizes", {"--format", "c", "--name", "font", "--size", "10,12", "-o", "{size}.c"}, "one size"},
         {"header on the source", {"--format", "c", "--name", "font", "--header", "{out}"}, "--header"},
+        {"two fonts", {"--format", "c", "--name", "font", kSans}, "one font at one size"},
+        {"standard output", {"--format", "c", "--name", "font", "-o", "-"}, "-o FILE.c"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.Name);
