@@ -27,6 +27,7 @@ struct FailureRequest {
     const char* Message;
     DWORD ExitCode;
     HANDLE Thread;  // a real handle of the failing thread, for the stack walk
+    DWORD ThreadId;
 };
 
 struct OtherFailure {
@@ -53,11 +54,13 @@ FailureRequest Request;
 OtherFailure OtherFailures[OtherFailureRoom];
 LONG volatile OtherFailureCount;
 LONG OtherFailuresWritten;  // guard thread only
+LONG OtherFailuresCounted;  // beyond the room: only counted, guard thread only
 HWND volatile ErrorDialogWindow;
 LONG volatile ReportShown;
 
 void Serve() {
     FailingThreadHandle = Request.Thread;
+    ReportedThreadId = Request.ThreadId;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
     InterlockedExchange(&Choice, choice);
     SetEvent(ServedEvent);
@@ -222,6 +225,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     Request.Message = message;
     Request.ExitCode = exitCode;
     Request.Thread = nullptr;
+    Request.ThreadId = self;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Request.Thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     InterlockedExchange(&RequestState, RequestPosted);
@@ -248,6 +252,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
         // Not taken: it is still inside the symbol handler, which must then not be used.
         ReportWithoutSymbols = !taken;
         FailingThreadHandle = Request.Thread;
+        ReportedThreadId = Request.ThreadId;
         if (ReportWritten) {
             WriteReportStoppedLine(ReportStep);
         }
@@ -274,6 +279,11 @@ void WriteOtherFailures() {
         const OtherFailure& other = OtherFailures[OtherFailuresWritten];
         WriteOtherFailureLine(other.ThreadId, other.Code);
         ++OtherFailuresWritten;
+    }
+    LONG beyond = OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
+    if (beyond > 0) {
+        WriteOtherFailuresNotListedLine(beyond);
+        OtherFailuresCounted += beyond;
     }
 }
 

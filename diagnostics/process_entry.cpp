@@ -64,9 +64,19 @@ void LoadRequiredLibraries() {
     }
 }
 
+namespace {
+char SymbolsProblemText[160];
+}  // namespace
+
 void InitSymbolHandler() {
     const DbgHelpFunctions* dbghelp = DbgHelp();
     if (dbghelp == nullptr) {
+        if (const char* missing = DbgHelpMissingFunction()) {
+            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll has no function %s", missing);
+        } else {
+            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll is not loaded");
+        }
+        CrashGuardState.SymbolsProblem = SymbolsProblemText;
         return;
     }
     char searchPath[1040];
@@ -91,6 +101,9 @@ void InitSymbolHandler() {
                SYMOPT_NO_PROMPTS;
     dbghelp->SymSetOptions(options);
     if (!dbghelp->SymInitialize(CrashGuardState.ProcessHandle, searchPath, TRUE)) {
+        snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "SymInitialize failed with error %lu",
+                 static_cast<unsigned long>(GetLastError()));
+        CrashGuardState.SymbolsProblem = SymbolsProblemText;
         return;
     }
     CrashGuardState.SymbolsReady = true;

@@ -106,6 +106,25 @@ void FailWithUnreadableHeaders() {
     throw std::runtime_error("stand-in failure");
 }
 
+// A pure virtual function called while the base class is being constructed.
+struct SpeakerBase {
+    SpeakerBase();
+    virtual ~SpeakerBase() = default;
+    virtual void Speak() = 0;
+};
+
+__attribute__((noinline)) void CallSpeak(SpeakerBase* volatile speaker) {
+    speaker->Speak();
+}
+
+SpeakerBase::SpeakerBase() {
+    CallSpeak(this);
+}
+
+struct Speaker : SpeakerBase {
+    void Speak() override {}
+};
+
 void ChangeFilter() {
     void* first = reinterpret_cast<void*>(SetUnhandledExceptionFilter(ProbeFilter));
     void* second = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
@@ -174,6 +193,10 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         ThrowFromWindowProcedure();
     case CrashTargetAbort:
         abort();
+    case CrashTargetPureVirtual: {
+        Speaker speaker;
+        return TRUE;
+    }
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;

@@ -35,6 +35,9 @@ constexpr UINT CrashTargetThrow = WM_APP + 12;
 // Calls abort().
 constexpr UINT CrashTargetAbort = WM_APP + 13;
 
+// Calls a pure virtual function (from a base class's constructor).
+constexpr UINT CrashTargetPureVirtual = WM_APP + 14;
+
 constexpr int CrashTargetNullCallLine = 42;
 constexpr int CrashTargetNoReturnCallLine = 57;
 
