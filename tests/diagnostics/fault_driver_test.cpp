@@ -226,7 +226,8 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
-enum ReportDetail : int { CutReport = 0, FullReport = 1 };
+// NoCallStack: registers, raw stack and modules, but one line in place of the call stack.
+enum ReportDetail : int { CutReport = 0, FullReport = 1, NoCallStack = 2 };
 
 struct FaultCase {
     const char* Name;
@@ -244,6 +245,56 @@ struct FaultCase {
     bool WindowDisabled = true;                          // false: its thread cannot answer (exhausted stack)
     const char* LaterText = nullptr;                     // text the shown report gets once the dialog is up
     int Tries = 1;                                       // rows of concurrent failures run more than once
+    const char* StandInDbghelp = nullptr;                // a broken dbghelp.dll (lacking, failing)
+};
+
+// A row run by a copy of the target whose AppDLLs holds a broken dbghelp.dll.
+FaultCase WithBrokenDbghelp(FaultCase row, const char* kind) {
+    row.StandInDbghelp = kind;
+    row.Detail = NoCallStack;
+    return row;
+}
+
+// The copy's name. Wine loads its own dbghelp in place of a file of that name
+// unless the program's settings say otherwise: they are the throw-away
+// prefix's, for this name only, and stay (each run sets the same).
+constexpr char BrokenDbghelpTarget[] = "broken_dbghelp_target.exe";
+
+bool LoadDbghelpFromItsFile() {
+    const std::string key = std::string("Software\\Wine\\AppDefaults\\") + BrokenDbghelpTarget + "\\DllOverrides";
+    static const char native[] = "native";
+    return RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "dbghelp", REG_SZ, native, sizeof native) == ERROR_SUCCESS;
+}
+
+// The copy of the target, in a folder of the test's own, removed at the end.
+class TargetCopy {
+public:
+    ~TargetCopy() {
+        if (!folder_.empty()) {
+            DeleteFileA((folder_ + "\\AppDLLs\\dbghelp.dll").c_str());
+            RemoveDirectoryA((folder_ + "\\AppDLLs").c_str());
+            DeleteFileA((folder_ + "\\" + BrokenDbghelpTarget).c_str());
+            RemoveDirectoryA(folder_.c_str());
+        }
+    }
+    // The copy's path, or the empty text when it cannot be made.
+    std::string Make(const std::string& target, const char* kind) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%squillor-dbghelp-%s-%lu", temp, kind, GetCurrentProcessId());
+        folder_ = name;
+        std::string dbghelp = WindowsPath(std::string(STAND_IN_DBGHELP_DIR) + "/dbghelp-" + kind + "/dbghelp.dll");
+        if (!CreateDirectoryA(folder_.c_str(), nullptr) || !CreateDirectoryA((folder_ + "\\AppDLLs").c_str(), nullptr) ||
+            !CopyFileA(target.c_str(), (folder_ + "\\" + BrokenDbghelpTarget).c_str(), FALSE) ||
+            !CopyFileA(dbghelp.c_str(), (folder_ + "\\AppDLLs\\dbghelp.dll").c_str(), FALSE)) {
+            return "";
+        }
+        return folder_ + "\\" + BrokenDbghelpTarget;
+    }
+
+private:
+    std::string folder_;
 };
 
 // Threads that fail while the first failure is shown.
@@ -415,9 +466,18 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         GTEST_SKIP() << "needs crash_target.exe's private messages";
     }
     ReportFolder reports;
+    TargetCopy copy;
+    std::string target = TargetPath;
+    if (c.StandInDbghelp != nullptr) {
+        target = copy.Make(TargetPath, c.StandInDbghelp);
+        ASSERT_NE(target, "") << "cannot copy the target, error " << GetLastError();
+    }
     ChildProcess child;
-    ASSERT_TRUE(child.Start(TargetPath, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
-        << "cannot start " << TargetPath << ", error " << GetLastError();
+    if (c.StandInDbghelp != nullptr) {
+        ASSERT_TRUE(LoadDbghelpFromItsFile());
+    }
+    ASSERT_TRUE(child.Start(target, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
+        << "cannot start " << target << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
@@ -545,6 +605,12 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
+    } else if (c.Detail == NoCallStack) {
+        EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(stackHeading), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nRaw stack from ESP "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nModules:\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\\AppDLLs\\dbghelp.dll\r\n"), std::string::npos) << shown;
     } else {
         EXPECT_EQ(shown.find("\r\nRegisters:"), std::string::npos) << shown;
     }
@@ -674,6 +740,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Message :  "},
         FaultCase{"Abort", Fault::Abort, Close::Escape, "abort() was called (SIGABRT)", true,
                   {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
+        WithBrokenDbghelp(FaultCase{"DbghelpWithoutItsFunctions", Fault::OwnCodeNullWrite, Close::Quit, "Exception", true,
+                                    {"WRITING to 00000000h\r\n",
+                                     "\r\nCall stack: not available, dbghelp.dll has no function StackWalk64.\r\n"},
+                                    {}},
+                          "lacking"),
+        WithBrokenDbghelp(FaultCase{"SymInitializeFails", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
+                                    {"WRITING to 00000000h\r\n",
+                                     "\r\nCall stack: not available, SymInitialize failed with error 50.\r\n"},
+                                    {}},
+                          "failing"),
         FaultCase{"PureVirtualCall", Fault::PureVirtual, Close::Quit, "pure virtual function call", true,
                   {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
