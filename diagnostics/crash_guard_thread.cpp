@@ -44,6 +44,7 @@ HANDLE volatile ServingThread;  // the one that shows the failure: the guard, or
 HANDLE RequestEvent;
 HANDLE StopEvent;
 HANDLE ServedEvent;  // set only when Debug was chosen
+HANDLE SettledEvent;  // the symbol handler's set-up is over (done, failed or skipped)
 void (*Prepare)();
 
 LONG volatile FailingThreadId;
@@ -99,25 +100,19 @@ bool WaitForTheFirstWindow() {
     return true;
 }
 
+// The guard serves until the process ends: failures in atexit handlers and
+// static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
-    if (!WaitForTheFirstWindow()) {
-        return 0;
+    if (WaitForTheFirstWindow()) {
+        Prepare();
     }
-    Prepare();
-    HANDLE events[2] = {RequestEvent, StopEvent};
+    SetEvent(SettledEvent);
     for (;;) {
-        DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (which != WAIT_OBJECT_0) {
-            break;
-        }
+        WaitForSingleObject(RequestEvent, INFINITE);
         if (InterlockedCompareExchange(&RequestState, TakenByGuard, RequestPosted) == RequestPosted) {
             Serve();
         }
     }
-    if (CrashGuardState.SymbolsReady) {
-        DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
-    }
-    return 0;
 }
 
 // Stands in for a stuck guard when the failing thread has no stack left.
@@ -177,7 +172,8 @@ bool StartCrashGuardThread(void (*prepare)()) {
     RequestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr) {
+    SettledEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr || SettledEvent == nullptr) {
         return false;
     }
     DWORD id = 0;
@@ -190,13 +186,15 @@ bool StartCrashGuardThread(void (*prepare)()) {
     return true;
 }
 
-void StopCrashGuardThread() {
+void SettleCrashGuardThread() {
     if (GuardThread == nullptr) {
         return;
     }
     SetEvent(StopEvent);
-    // A failure being shown ends the process itself, once its dialog is closed.
-    while (WaitForSingleObject(GuardThread, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
+    // The set-up is not cut off by the process's end (which would stop the
+    // thread wherever it is); a failure being shown ends the process itself.
+    HANDLE settled[2] = {SettledEvent, GuardThread};
+    while (WaitForMultipleObjects(2, settled, FALSE, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
     }
 }
 
@@ -206,7 +204,9 @@ bool OnCrashGuardThread() {
 }
 
 bool CrashGuardThreadRunning() {
-    return GuardThread != nullptr;
+    // The process's end stops it with every other thread: a failure after that
+    // (in a library's detach, say) is shown on its own thread.
+    return GuardThread != nullptr && WaitForSingleObject(GuardThread, 0) == WAIT_TIMEOUT;
 }
 
 LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {

@@ -172,7 +172,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);
         result = run.Result;
         if (CrashGuardThreadRunning()) {
-            StopCrashGuardThread();  // it releases the symbol handler
+            // It stays, with its symbol handler, for what runs after WinMain.
+            SettleCrashGuardThread();
         } else if (CrashGuardState.SymbolsReady) {
             DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
         }

@@ -125,6 +125,26 @@ struct Speaker : SpeakerBase {
     void Speak() override {}
 };
 
+__attribute__((noinline)) void FailInAtExitHandler() {
+    WriteThroughNull();
+    asm volatile("");
+}
+
+// Fails in its destructor when the command line asks for it.
+struct FailsWhenDestroyed {
+    ~FailsWhenDestroyed() {
+        if (strstr(GetCommandLineA(), CrashTargetFailInStaticDestructor) != nullptr) {
+            FailInStaticDestructor();
+        }
+    }
+    __attribute__((noinline)) static void FailInStaticDestructor() {
+        WriteThroughNull();
+        asm volatile("");
+    }
+};
+
+FailsWhenDestroyed StaticObject;
+
 void ChangeFilter() {
     void* first = reinterpret_cast<void*>(SetUnhandledExceptionFilter(ProbeFilter));
     void* second = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
@@ -236,6 +256,9 @@ __attribute__((noinline)) INT_PTR RunCrashTargetDialog(HINSTANCE instance) {
 }  // namespace
 
 int Run(HINSTANCE instance) {
+    if (strstr(GetCommandLineA(), CrashTargetFailInAtExit) != nullptr) {
+        atexit(FailInAtExitHandler);
+    }
     RunCrashTargetDialog(instance);
     return 0;
 }

@@ -44,4 +44,9 @@ constexpr int CrashTargetNoReturnCallLine = 57;
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";
 
+// On the command line: write through null in an atexit handler, or in the
+// destructor of a static object, once the window has closed and Run returned.
+constexpr char CrashTargetFailInAtExit[] = "--fail-in-atexit";
+constexpr char CrashTargetFailInStaticDestructor[] = "--fail-in-static-destructor";
+
 constexpr char CrashTargetCaption[] = "Crash target";

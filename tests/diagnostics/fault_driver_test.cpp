@@ -222,7 +222,8 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
 enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZero, OwnCodeNullWrite, FailAtStart,
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
-                   UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero };
+                   UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
+                   StaticDestructor };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -476,7 +477,11 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     if (c.StandInDbghelp != nullptr) {
         ASSERT_TRUE(LoadDbghelpFromItsFile());
     }
-    ASSERT_TRUE(child.Start(target, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
+    const char* arguments = c.Kind == Fault::FailAtStart        ? CrashTargetFailAtStart
+                            : c.Kind == Fault::AtExitHandler    ? CrashTargetFailInAtExit
+                            : c.Kind == Fault::StaticDestructor ? CrashTargetFailInStaticDestructor
+                                                                : nullptr;
+    ASSERT_TRUE(child.Start(target, arguments))
         << "cannot start " << target << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
@@ -498,6 +503,11 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         break;
     case Fault::FailAtStart:
+        break;
+    case Fault::AtExitHandler:
+    case Fault::StaticDestructor:
+        // The window closes, Run and WinMain return; the failure comes on the way out.
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         break;
     case Fault::FilterChangeThenOtherThread:
         AskForFilterChange(child, window);
@@ -750,6 +760,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\r\nCall stack: not available, SymInitialize failed with error 50.\r\n"},
                                     {}},
                           "failing"),
+        FaultCase{"FaultInAtExitHandler", Fault::AtExitHandler, Close::Quit, "Unhandled Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInAtExitHandler+0x"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
+                  false},
+        FaultCase{"FaultInStaticDestructor", Fault::StaticDestructor, Close::Escape, "Unhandled Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "FailInStaticDestructor+0x"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
+                  false},
         FaultCase{"PureVirtualCall", Fault::PureVirtual, Close::Quit, "pure virtual function call", true,
                   {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
