@@ -79,33 +79,33 @@ BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
 
 // The symbol handler's set-up competes with the user interface's start for the
 // loader and the system: it begins once a window of the process is shown (or a
-// failure asks for it, or after a bounded wait). False: the program ended first.
-bool WaitForTheFirstWindow() {
+// failure asks for it, the user interface has ended, or after a bounded wait).
+void WaitForTheFirstWindow() {
     HANDLE events[2] = {RequestEvent, StopEvent};
     for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
         bool shown = false;
         EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
         if (shown) {
-            return true;
+            return;
         }
         DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
         if (which == WAIT_OBJECT_0) {
             SetEvent(RequestEvent);  // taken once the symbols are there
-            return true;
+            return;
         }
         if (which == WAIT_OBJECT_0 + 1) {
-            return false;
+            // A window that came and went unseen: what runs after WinMain gets
+            // its call stacks all the same.
+            return;
         }
     }
-    return true;
 }
 
 // The guard serves until the process ends: failures in atexit handlers and
 // static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
-    if (WaitForTheFirstWindow()) {
-        Prepare();
-    }
+    WaitForTheFirstWindow();
+    Prepare();
     SetEvent(SettledEvent);
     for (;;) {
         WaitForSingleObject(RequestEvent, INFINITE);

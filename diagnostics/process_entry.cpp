@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include <message_guard.h>
 #include <runtime_check_installer.h>
 
 #include "crash_guard_state.h"
@@ -34,6 +35,12 @@ void RunUserInterface(void* argument) {
 
 LONG FilterOfTheGuardFrame(EXCEPTION_POINTERS* pointers, void*) {
     return GuardFilter(pointers);
+}
+
+// Each message of the program's own windows, in a frame of its own: the
+// system's dispatch between it and the frame around Run may swallow the fault.
+void GuardMessage(quillor_platform::MessageWork work, void* context) {
+    CallWithExceptionFrame(work, FilterOfTheGuardFrame, context);
 }
 
 }  // namespace
@@ -167,6 +174,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         InstallTerminateHooks();
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
+        quillor_platform::SetMessageGuard(GuardMessage);
 
         GuardedRun run = {instance, -1};
         CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);

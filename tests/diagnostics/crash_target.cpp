@@ -1,5 +1,4 @@
-// A small program that links the diagnostics layer's process entry with a Run of
-// its own: one modal dialog that waits for the fault-injection driver.
+// Links the process entry with a Run of its own: one dialog that waits for the fault driver.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <atl_lite.h>
 #include <runtime_check_installer.h>
 
 #include "crash_target_messages.h"
@@ -145,6 +145,22 @@ struct FailsWhenDestroyed {
 
 FailsWhenDestroyed StaticObject;
 
+// A window of the window layer's own whose painting fails: the system's
+// dispatch of WM_PAINT would swallow the fault.
+class FailingPainter : public CWindowImpl<FailingPainter> {
+public:
+    BEGIN_MSG_MAP(FailingPainter)
+        MESSAGE_HANDLER(WM_PAINT, OnPaint)
+    END_MSG_MAP()
+
+    __attribute__((noinline)) LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
+        WriteThroughNull();
+        return 0;
+    }
+};
+
+FailingPainter Painter;
+
 void ChangeFilter() {
     void* first = reinterpret_cast<void*>(SetUnhandledExceptionFilter(ProbeFilter));
     void* second = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
@@ -213,6 +229,11 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         ThrowFromWindowProcedure();
     case CrashTargetAbort:
         abort();
+    case CrashTargetPaintFault: {
+        RECT area = {0, 0, 40, 20};
+        Painter.Create(dialog, area, nullptr, WS_CHILD | WS_VISIBLE);
+        return TRUE;
+    }
     case CrashTargetPureVirtual: {
         Speaker speaker;
         return TRUE;
@@ -256,6 +277,7 @@ __attribute__((noinline)) INT_PTR RunCrashTargetDialog(HINSTANCE instance) {
 }  // namespace
 
 int Run(HINSTANCE instance) {
+    _Module.Init(nullptr, instance);
     if (strstr(GetCommandLineA(), CrashTargetFailInAtExit) != nullptr) {
         atexit(FailInAtExitHandler);
     }

@@ -38,6 +38,10 @@ constexpr UINT CrashTargetAbort = WM_APP + 13;
 // Calls a pure virtual function (from a base class's constructor).
 constexpr UINT CrashTargetPureVirtual = WM_APP + 14;
 
+// Makes a child window of the window layer's own (CWindowImpl) that writes
+// through null when it paints.
+constexpr UINT CrashTargetPaintFault = WM_APP + 15;
+
 constexpr int CrashTargetNullCallLine = 42;
 constexpr int CrashTargetNoReturnCallLine = 57;
 

@@ -223,7 +223,7 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
                    UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
-                   StaticDestructor };
+                   StaticDestructor, PaintFault };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -356,6 +356,7 @@ const PostedFault PostedFaults[] = {
     {Fault::UncaughtThrow, CrashTargetThrow, 0},
     {Fault::Abort, CrashTargetAbort, 0},
     {Fault::PureVirtual, CrashTargetPureVirtual, 0},
+    {Fault::PaintFault, CrashTargetPaintFault, 0},
 };
 
 // The other failures the shown report accounts for: the listed lines and the
@@ -768,6 +769,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "FailInStaticDestructor+0x"}, {},
                   EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
                   false},
+        FaultCase{"FaultInPaintOfAWindowOfOurOwn", Fault::PaintFault, Close::Quit, "Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "FailingPainter::ProcessWindowMessage+0x",
+                   "DispatchToObject+0x"},
+                  {}},
         FaultCase{"PureVirtualCall", Fault::PureVirtual, Close::Quit, "pure virtual function call", true,
                   {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
