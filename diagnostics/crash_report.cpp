@@ -112,7 +112,10 @@ void WriteReportParts(void* argument) {
     ReportStep = "the exception line";
     WriteReportBanner();
     const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
-    if (!NoExceptionRecord) {
+    // A made-up record has code 0, which no exception has: a real exception
+    // keeps its line while another thread sets the flag for a failed check.
+    const bool noRecord = NoExceptionRecord && record.ExceptionCode == 0;
+    if (!noRecord) {
         const char* name =
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
@@ -133,7 +136,7 @@ void WriteReportParts(void* argument) {
 
     ReportStep = "the failing thread";
     WriteThreadLine(ReportedThreadId != 0 ? ReportedThreadId : GetCurrentThreadId());
-    if (!NoExceptionRecord) {
+    if (!noRecord) {
         WriteExceptionParametersLine(record);
     }
     int codeBytes[CodeByteCount];
