@@ -305,15 +305,20 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
     return out << c.Name;
 }
 
-void InjectJumpToZeroOnUiThread(HWND window) {
+// Sends the user-interface thread of window to address 0; returns its stack
+// pointer at that moment (0 when the thread could not be reached).
+DWORD InjectJumpToZeroOnUiThread(HWND window) {
     // Let the thread settle in its message loop first: a thread caught in the
     // middle of its start-up may not take the changed context under Wine.
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WindowWaitMs, &ignored);
     DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    EXPECT_NE(thread, nullptr);
+    if (thread == nullptr) {
+        return 0;
+    }
+    EXPECT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_FULL;
     EXPECT_TRUE(GetThreadContext(thread, &context));
@@ -322,6 +327,30 @@ void InjectJumpToZeroOnUiThread(HWND window) {
     ResumeThread(thread);
     CloseHandle(thread);
     PostMessageA(window, WM_NULL, 0, 0);
+    return context.Esp;
+}
+
+// Whether the user-interface thread took the jump: a thread that faulted is
+// inside the exception's dispatch and the guard, its stack well below where it
+// waited for messages; one whose changed context Wine dropped waits there again.
+bool UiThreadTookTheJump(HWND window, DWORD injectedEsp) {
+    DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threadId);
+    if (thread == nullptr) {
+        return true;  // gone: it did fault, and the process is ending
+    }
+    bool took = true;
+    if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (GetThreadContext(thread, &context)) {
+            // An exception record and context alone take more than 1 KB of stack.
+            took = context.Esp + 0x400 < injectedEsp;
+        }
+        ResumeThread(thread);
+    }
+    CloseHandle(thread);
+    return took;
 }
 
 void InjectJumpToZeroOnNewThread(ChildProcess& child) {
@@ -487,9 +516,10 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
+    DWORD injectedEsp = 0;
     switch (c.Kind) {
     case Fault::UiThreadJumpToZero:
-        InjectJumpToZeroOnUiThread(window);
+        injectedEsp = InjectJumpToZeroOnUiThread(window);
         break;
     case Fault::OtherThreadJumpToZero:
         InjectJumpToZeroOnNewThread(child);
@@ -539,9 +569,14 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
 
     HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : DialogWaitMs);
     for (int attempt = 1; dialog == nullptr && c.Kind == Fault::UiThreadJumpToZero && attempt < 3; ++attempt) {
-        // Under Wine a changed context is now and then dropped; inject again.
-        InjectJumpToZeroOnUiThread(window);
-        dialog = WaitForWindow(child, "Quillor : Error", RetryWaitMs);
+        // Under Wine a changed context is now and then dropped: inject again,
+        // but only then. A thread that did fault is being reported, which on
+        // a loaded machine can take longer than the first wait; a second jump
+        // into that would test something else.
+        if (!UiThreadTookTheJump(window, injectedEsp)) {
+            injectedEsp = InjectJumpToZeroOnUiThread(window);
+        }
+        dialog = WaitForWindow(child, "Quillor : Error", DialogWaitMs);
     }
     ASSERT_NE(dialog, nullptr) << "no error dialog; exit " << child.WaitForExit(0) << "; output: " << child.Output();
     // A thread that built a long report without looking at its queue counts as
