@@ -95,6 +95,39 @@ use_display() {
     fi
 }
 
+# Runs the program, its output passed on as it comes. Wine's session processes
+# (wineserver, services.exe, explorer.exe and the rest) are started by whichever
+# program needs them first and keep its standard error for as long as the
+# session lasts. Were that the caller's pipe, the caller (ctest, or a build
+# step that reads the output) would see the program end only when the whole
+# session ends, which under a busy test run can be minutes later. So the program
+# writes into files of its own; tail passes them on and stops once the program
+# has ended. A program ended by a signal ends this script with the same signal.
+run_program() {
+    local pid rc=0 relays=()
+    run_out=$(mktemp "$state/run.XXXXXX")
+    run_err=$run_out.err
+    trap 'rm -f "$run_out" "$run_err"' EXIT
+    local out=$run_out err=$run_err
+    : >"$err"
+    exec 3<&0
+    timeout -k 10 "$timeout_s" wine "$@" <&3 >"$out" 2>"$err" 3<&- &
+    pid=$!
+    exec 3<&-
+    tail -c +1 -s 0.1 -f --pid="$pid" "$out" &
+    relays+=($!)
+    tail -c +1 -s 0.1 -f --pid="$pid" "$err" >&2 &
+    relays+=($!)
+    wait "$pid" || rc=$?
+    wait "${relays[@]}" || true
+    rm -f "$out" "$err"
+    if [ "$rc" -gt 128 ] && [ "$rc" -le 159 ]; then
+        trap - "$((rc - 128))"
+        kill -s "$((rc - 128))" $$
+    fi
+    return "$rc"
+}
+
 case "$action" in
     start)
         start
@@ -110,6 +143,6 @@ case "$action" in
         [ $# -gt 0 ] || { echo "wine-run: no program given" >&2; exit 2; }
         start
         use_display
-        exec timeout -k 10 "$timeout_s" wine "$@"
+        run_program "$@"
         ;;
 esac
