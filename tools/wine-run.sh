@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for the build and the tests.
 #
-#   wine-run.sh --state DIR [--timeout SECONDS] PROGRAM.exe [ARGS...]
+#   wine-run.sh --state DIR [--timeout SECONDS] [--no-display] PROGRAM.exe [ARGS...]
 #   wine-run.sh --state DIR --start     prepare the prefix and the display
 #   wine-run.sh --state DIR --stop      stop the prefix's wineserver and the display
 #
@@ -9,17 +9,21 @@
 # set, the number of the Xvfb display started for it. Wine's own crash handling
 # is switched off in the prefix, so a crashing program ends with an error code
 # instead of waiting in a debugger window. Every wait here is time-bound.
+# --no-display runs the program with no X display at all (the build lists the
+# test programs' cases that way).
 set -euo pipefail
 
 state=
 timeout_s=${QUILLOR_WINE_TIMEOUT:-300}
 action=run
+no_display=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --state)   state=$2; shift 2 ;;
         --timeout) timeout_s=$2; shift 2 ;;
         --start)   action=start; shift ;;
         --stop)    action=stop; shift ;;
+        --no-display) no_display=1; shift ;;
         --)        shift; break ;;
         *)         break ;;
     esac
@@ -82,7 +86,7 @@ start() {
     # the descriptor (wineserver, Xvfb) would keep the lock for ever.
     exec 9>"$state/lock"
     flock -w 300 9 || { echo "wine-run: could not lock $state" >&2; return 1; }
-    if [ -z "${DISPLAY:-}" ]; then
+    if [ "$no_display" -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
         start_display
     fi
     prepare_prefix
@@ -90,6 +94,10 @@ start() {
 }
 
 use_display() {
+    if [ "$no_display" -eq 1 ]; then
+        unset DISPLAY
+        return 0
+    fi
     if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
         export DISPLAY=":$(cat "$state/display")"
     fi
