@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for the build and the tests.
 #
-#   wine-run.sh --state DIR [--timeout SECONDS] [--no-display] PROGRAM.exe [ARGS...]
+#   wine-run.sh --state DIR [--timeout SECONDS] [--no-display | --user-display] PROGRAM.exe [ARGS...]
 #   wine-run.sh --state DIR --start     prepare the prefix and the display
 #   wine-run.sh --state DIR --stop      stop the prefix's wineserver and the display
 #
-# DIR holds one throw-away 32-bit prefix (DIR/prefix) and, when DISPLAY is not
-# set, the number of the Xvfb display started for it. Wine's own crash handling
-# is switched off in the prefix, so a crashing program ends with an error code
-# instead of waiting in a debugger window. Every wait here is time-bound.
-# --no-display runs the program with no X display at all (the build lists the
-# test programs' cases that way).
+# DIR holds one throw-away 32-bit prefix (DIR/prefix) and the number of the
+# Xvfb display started for it. Programs run on that display whether or not
+# DISPLAY is set, so no window of a test ever opens on the user's screen or
+# competes with the user for the focus. --user-display runs the program on the
+# caller's DISPLAY instead (tools/run.sh, for a person to use it); --no-display
+# runs it with no X display at all (the build lists the test programs' cases
+# that way). Wine's own crash handling is switched off in the prefix, so a
+# crashing program ends with an error code instead of waiting in a debugger
+# window. Every wait here is time-bound.
 set -euo pipefail
 
 state=
 timeout_s=${QUILLOR_WINE_TIMEOUT:-300}
 action=run
-no_display=0
+display_mode=own
 while [ $# -gt 0 ]; do
     case "$1" in
         --state)   state=$2; shift 2 ;;
         --timeout) timeout_s=$2; shift 2 ;;
         --start)   action=start; shift ;;
         --stop)    action=stop; shift ;;
-        --no-display) no_display=1; shift ;;
+        --no-display)   display_mode=none; shift ;;
+        --user-display) display_mode=user; shift ;;
         --)        shift; break ;;
         *)         break ;;
     esac
@@ -86,7 +90,7 @@ start() {
     # the descriptor (wineserver, Xvfb) would keep the lock for ever.
     exec 9>"$state/lock"
     flock -w 300 9 || { echo "wine-run: could not lock $state" >&2; return 1; }
-    if [ "$no_display" -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
+    if [ "$display_mode" = own ]; then
         start_display
     fi
     prepare_prefix
@@ -94,13 +98,11 @@ start() {
 }
 
 use_display() {
-    if [ "$no_display" -eq 1 ]; then
-        unset DISPLAY
-        return 0
-    fi
-    if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
-        export DISPLAY=":$(cat "$state/display")"
-    fi
+    case "$display_mode" in
+        own)  export DISPLAY=":$(cat "$state/display")" ;;
+        none) unset DISPLAY ;;
+        user) [ -n "${DISPLAY:-}" ] || { echo "wine-run: --user-display, but DISPLAY is not set" >&2; return 1; } ;;
+    esac
 }
 
 # Runs the program, its output passed on as it comes. Wine's session processes
