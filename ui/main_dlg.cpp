@@ -11,18 +11,20 @@
 #include "about_box.h"
 #include "bmf_export.h"
 #include "file_drop.h"
+#include "file_names.h"
 #include "system_menu.h"
+#include "window_text.h"
 
 namespace {
 
-constexpr int kMinHeight = 1;
-constexpr int kMaxHeight = 16320;
+constexpr int kMinHeight = ConversionSettings::kMinHeight;
+constexpr int kMaxHeight = ConversionSettings::kMaxHeight;
 // The choosers' proposed name is cut to what their 260-character buffer holds.
 constexpr size_t kMaxProposedName = MAX_PATH - 1;
 
 // The spaces in the second pair are part of the filter as the user has always seen it.
-const char kFontFilter[] = "True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
-const char kBmfFilter[] = "BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
+const wchar_t kFontFilter[] = L"True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
+const wchar_t kBmfFilter[] = L"BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
 constexpr DWORD kFontChooserFlags = OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 constexpr DWORD kOutputChooserFlags = OFN_LONGNAMES | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
 static_assert(kFontChooserFlags == 0x00201808, "font chooser flags");
@@ -187,17 +189,17 @@ LRESULT CMainDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainDlg::OnEditClicked(WORD, WORD, HWND, BOOL&) {
-    std::string proposed = m_Settings.FontPath.substr(0, kMaxProposedName);
-    CFileDialog chooser(TRUE, "ttf", proposed.c_str(), kFontChooserFlags, kFontFilter);
+    const std::wstring proposed = WideFromUtf8(m_Settings.FontPath).substr(0, kMaxProposedName);
+    CFileDialog chooser(TRUE, L"ttf", proposed.c_str(), kFontChooserFlags, kFontFilter);
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    TakeFontFile(chooser.m_szFileName);
+    TakeFontFile(Utf8FromWide(chooser.m_szFileName));
     return 0;
 }
 
 void CMainDlg::TakeFontFile(const std::string& path) {
-    if (_stricmp(path.c_str(), m_Settings.FontPath.c_str()) != 0) {
+    if (::lstrcmpiW(WideFromUtf8(path).c_str(), WideFromUtf8(m_Settings.FontPath).c_str()) != 0) {
         m_Settings.FaceIndex = 0;
     }
     m_Settings.FontPath = path;
@@ -238,12 +240,12 @@ LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
-    std::string proposed = m_Settings.LastOutputFile.substr(0, kMaxProposedName);
-    CFileDialog chooser(FALSE, "bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
+    const std::wstring proposed = WideFromUtf8(m_Settings.LastOutputFile).substr(0, kMaxProposedName);
+    CFileDialog chooser(FALSE, L"bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    m_Settings.LastOutputFile = chooser.m_szFileName;
+    m_Settings.LastOutputFile = Utf8FromWide(chooser.m_szFileName);
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     ::EnableWindow(m_EditButton, FALSE);
     ConvertFont(m_Settings.LastOutputFile.c_str());
@@ -296,7 +298,7 @@ void CMainDlg::OnValueChanged(int id, const std::string& text) {
 }
 
 void CMainDlg::UpdateFontInfo() {
-    SetDlgItemText(IDC_FONT_PATH, m_Settings.FontPath.c_str());
+    SetControlTextUtf8(GetDlgItem(IDC_FONT_PATH), m_Settings.FontPath);
     if (m_Font.LibraryReady && m_Font.FaceReady) {
         FT_Face face = m_Font.Face;
         SetDlgItemText(IDC_FAMILY_NAME, face->family_name != nullptr ? face->family_name : "");

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "file_names.h"
+#include "window_text.h"
+
 namespace {
 
 // The largest file the format can describe (256 glyphs of 255 x 255 pixels),
@@ -30,7 +33,7 @@ std::string FileNameOf(const std::string& path) {
 // The whole file, or why not.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& problem) {
     bytes.clear();
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         problem = "The file " + path + " could not be opened; it may have been moved or deleted.";
@@ -179,7 +182,7 @@ void PreviewWindow::Load() {
     } else {
         Layout();
     }
-    SetWindowText(("Quillor preview - " + FileNameOf(m_path)).c_str());
+    SetCaptionUtf8(m_hWnd, "Quillor preview - " + FileNameOf(m_path));
     UpdateScrollBars();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -419,7 +422,8 @@ void PreviewWindow::Paint(HDC dc, const RECT& area) const {
         GetClientRect(&client);
         ::InflateRect(&client, -kMargin, -kMargin);
         ::SetTextColor(dc, RGB(0, 0, 0));
-        ::DrawTextA(dc, m_problem.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        const std::wstring problem = WideFromUtf8(m_problem);
+        ::DrawTextW(dc, problem.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     } else {
         PaintGrid(dc, area);
     }

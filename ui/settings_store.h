@@ -3,8 +3,15 @@
 #include <string>
 
 // The conversion inputs that survive from one run to the next, kept in the
-// current user's registry key; LoadedFaceIndex lives in memory only.
+// current user's registry key; LoadedFaceIndex lives in memory only. The
+// texts are UTF-8 (stored as UTF-16 REG_SZ).
 struct ConversionSettings {
+    // What the window's fields allow, and what a stored value is brought into.
+    static constexpr int kMinHeight = 1;
+    static constexpr int kMaxHeight = 16320;  // 255 points
+    static constexpr int kMaxFaceIndex = 0xFFFF;  // higher bits name instances, not faces
+    static constexpr int kMaxDPI = 2400;
+
     std::string FontPath;
     std::string LastOutputFile;
     int DPI;
@@ -15,7 +22,9 @@ struct ConversionSettings {
     ConversionSettings();
 
     // Defaults first, then every stored value that is there and well-formed;
-    // each value stands alone and failures are silent.
+    // each value stands alone and failures are silent. A number outside its
+    // range is brought to the nearest end of it (a resolution below 1 is no
+    // resolution at all and gives the default).
     void Load();
     // Writes the five stored values; failures are silent.
     void Save() const;
