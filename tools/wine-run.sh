@@ -33,6 +33,13 @@ export WINEARCH=win32
 export WINEDEBUG=${QUILLOR_WINEDEBUG:--all}
 # Keeps wineboot from offering to install Mono and Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns file names and arguments into Unix ones with the locale's charset:
+# without UTF-8 every name outside ASCII would become '?' (or fail). The
+# prefix's ANSI code page stays 1252 either way.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *UTF-8* | *utf-8* | *UTF8* | *utf8*) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+esac
 
 display_alive() {
     local n=$1 pid

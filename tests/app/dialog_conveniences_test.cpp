@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <richedit.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -78,26 +79,37 @@ private:
     std::string m_path;
 };
 
-// A drop as the shell hands it over: a DROPFILES block with the paths after
-// it, each ended by NUL and the list by one more. The receiver frees it.
+// A drop as the shell hands it over: a DROPFILES block with the paths (UTF-8
+// here, UTF-16 in the block) after it, each ended by NUL and the list by one
+// more. The receiver frees it.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
-    size_t size = sizeof(DROPFILES) + 1;
+    std::wstring list;
     for (const std::string& path : paths) {
-        size += path.size() + 1;
+        list += WideFromUtf8(path);
+        list += L'\0';
     }
+    list += L'\0';
+    const size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto* block = static_cast<DROPFILES*>(::GlobalLock(memory));
     block->pFiles = sizeof(DROPFILES);
     block->pt = {20, 20};
     block->fNC = FALSE;
-    block->fWide = FALSE;
-    char* text = reinterpret_cast<char*>(block + 1);
-    for (const std::string& path : paths) {
-        std::memcpy(text, path.c_str(), path.size() + 1);
-        text += path.size() + 1;
-    }
+    block->fWide = TRUE;
+    std::memcpy(block + 1, list.data(), list.size() * sizeof(wchar_t));
     ::GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
+}
+
+// The log panel's whole text as the control holds it, in UTF-8.
+std::string LogText(HWND log) {
+    std::vector<wchar_t> text(64 * 1024, L'\0');
+    GETTEXTEX request = {};
+    request.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    request.flags = GT_USECRLF;
+    request.codepage = 1200;
+    ::SendMessageW(log, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(text.data()));
+    return Utf8FromWide(text.data());
 }
 
 struct MenuItem {
@@ -251,6 +263,36 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
     EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 1);
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
     EXPECT_EQ(Text(IDC_LOG), "No file among the dropped items; nothing was loaded.\r\n");
+}
+
+// Names outside the ANSI code page (1252 in the test prefix): taken, shown and
+// said in the log whole.
+TEST_F(MainDialogExtras, ADroppedFolderOfANameOutsideTheAnsiCodePageGivesItsFirstFileWhole) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::string folder = Utf8FromWide(temp) + "quillor-drop-Папка";
+    const std::string first = folder + "\\А-字体.ttf";
+    const std::string second = folder + "\\Б-Ωμέγα.ttf";
+    ::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSans).c_str(), WideFromUtf8(first).c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSerif).c_str(), WideFromUtf8(second).c_str(), FALSE));
+
+    Open(kMicroHei, 1);
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({folder})), 0);
+    EXPECT_EQ(m_dlg->m_Settings.FontPath, first);
+    EXPECT_EQ(WideText(IDC_FONT_PATH), first);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    EXPECT_EQ(LogText(Item(IDC_LOG)), "Took the first of the 2 dropped files, " + first + "; the others were ignored.\r\n");
+
+    // A file dropped by itself opens the same way.
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({second})), 0);
+    EXPECT_EQ(m_dlg->m_Settings.FontPath, second);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Serif");
+    TearDown();
+
+    ::DeleteFileW(WideFromUtf8(first).c_str());
+    ::DeleteFileW(WideFromUtf8(second).c_str());
+    ::RemoveDirectoryW(WideFromUtf8(folder).c_str());
 }
 
 TEST(AboutBox, ShowsTheVersionTheFreeTypeInUseAndTheLicences) {

@@ -11,6 +11,7 @@
 
 #include "bmf_export.h"
 #include "bmf_format.h"
+#include "file_names.h"
 #include "font_face.h"
 #include "quillor_driver.h"
 #include "resource.h"
@@ -335,6 +336,55 @@ TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
     std::string lastOutput;
     ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
     EXPECT_EQ(lastOutput, "arial.bmf");
+}
+
+// The prefix's ANSI code page is 1252, which holds none of these letters: a
+// folder in Cyrillic, a font file in CJK, an output file in Greek.
+TEST_F(QuillorApp, NamesOutsideTheAnsiCodePageOpenConvertAndAreRemembered) {
+    ASSERT_EQ(::GetACP(), 1252u);
+    ::CreateDirectoryA(kOutDir.c_str(), nullptr);
+    const std::string folder = kOutDir + "\\Шрифты";
+    ::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr);
+    const std::string font = folder + "\\字体 DejaVu.ttf";
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSans).c_str(), WideFromUtf8(font).c_str(), FALSE));
+    const std::string output = folder + "\\Έξοδος.bmf";
+    ::DeleteFileW(WideFromUtf8(output).c_str());
+
+    StartQuillor();
+    ChooseFont(font);
+    EXPECT_EQ(Text(IDC_FONT_PATH), font);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "Book");
+    ConvertTo(output);
+    EXPECT_EQ(Log(), "Done converting font.\r\n");
+    CloseQuillor();
+
+    // What the core writes from the system folder's copy, byte for byte.
+    FontState face;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(face, kDejaVuSans.c_str(), 0, loaded, log);
+    const std::string expectedPath = OutPath("unicode-names-expected.bmf");
+    ConvertFontToBmf(face, 768, 72, expectedPath.c_str(), log);
+    const std::vector<std::uint8_t> written = ReadFileBytes(output);
+    EXPECT_GT(written.size(), kBmfHeaderSize);
+    EXPECT_TRUE(written == ReadFileBytes(expectedPath)) << "the program's file differs from the core's";
+
+    // Stored as text (REG_SZ) that reads back whole, and shown again at the next start.
+    std::string stored;
+    DWORD type = 0;
+    ASSERT_TRUE(settings::GetString("FontPath", stored, &type));
+    EXPECT_EQ(stored, font);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    ASSERT_TRUE(settings::GetString("LastOutputFile", stored));
+    EXPECT_EQ(stored, output);
+    QuillorProcess second;
+    ASSERT_TRUE(second.Start(QUILLOR_EXE));
+    EXPECT_EQ(GetText(second.Item(IDC_FONT_PATH)), font);
+    EXPECT_EQ(GetText(second.Item(IDC_FAMILY_NAME)), "DejaVu Sans");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.CloseAndWait(exitCode));
+    EXPECT_EQ(exitCode, 0u);
 }
 
 TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
