@@ -181,10 +181,15 @@ LRESULT CMainDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
 LRESULT CMainDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&) {
     RECT client = {};
     GetClientRect(&client);
+    // Laid out for base units 6 by 13 and scaled with the dialog's own, as the
+    // template's controls are: at any dpi and dialog font "Go" stays below
+    // the height row and the log below "Go".
+    const RECT go = InDialogProportion(m_hWnd, {100, 145, 90, 23});
+    const RECT log = InDialogProportion(m_hWnd, {10, 180, 20, 190});
     const UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
-    ::SetWindowPos(m_GoButton, nullptr, client.right - 100, 145, 90, 23, flags);
-    ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + 10, 180, client.right - client.left - 20, client.bottom - 190,
-                   flags);
+    ::SetWindowPos(m_GoButton, nullptr, client.right - go.left, go.top, go.right, go.bottom, flags);
+    ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + log.left, log.top, client.right - client.left - log.right,
+                   client.bottom - log.bottom, flags);
     return 0;
 }
 

@@ -11,11 +11,31 @@ namespace {
 // The largest file the format can describe (256 glyphs of 255 x 255 pixels),
 // with room to spare; anything bigger is not read into memory.
 constexpr DWORD kMaxFileSize = 32 * 1024 * 1024;
+// Sizes in pixels at 96 dpi; Px gives them at the system's dpi.
 // The window's first size: the grid and sample of a 12-point font at zoom 2.
 constexpr LONG kWidth = 780;
 constexpr LONG kHeight = 640;
 constexpr int kMargin = 8;
 constexpr int kLinePixels = 16;
+
+int SystemDpi() {
+    static int dpi = 0;
+    if (dpi == 0) {
+        HDC screen = ::GetDC(nullptr);
+        dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr) {
+            ::ReleaseDC(nullptr, screen);
+        }
+        if (dpi <= 0) {
+            dpi = 96;
+        }
+    }
+    return dpi;
+}
+
+int Px(int pixelsAt96) {
+    return ::MulDiv(pixelsAt96, SystemDpi(), 96);
+}
 // The sample line is cut at this width (file pixels); a line of 255-pixel glyphs
 // would otherwise take megabytes.
 constexpr int kMaxSampleWidth = 4096;
@@ -109,9 +129,9 @@ RECT PlaceBeside(HWND owner) {
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoA(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    LONG left = std::max(std::min(place.left + 40, work.right - kWidth), work.left);
-    LONG top = std::max(std::min(place.top + 40, work.bottom - kHeight), work.top);
-    return {left, top, left + kWidth, top + kHeight};
+    LONG left = std::max(std::min(place.left + Px(40), work.right - Px(kWidth)), work.left);
+    LONG top = std::max(std::min(place.top + Px(40), work.bottom - Px(kHeight)), work.top);
+    return {left, top, left + Px(kWidth), top + Px(kHeight)};
 }
 
 int DibStride(int width) {
@@ -213,12 +233,12 @@ void PreviewWindow::Layout() {
 }
 
 POINT PreviewWindow::GridOrigin() const {
-    return {kMargin + m_labelWidth + 6, kMargin + m_labelHeight + 4};
+    return {Px(kMargin) + m_labelWidth + Px(6), Px(kMargin) + m_labelHeight + Px(4)};
 }
 
 POINT PreviewWindow::SampleOrigin() const {
     POINT grid = GridOrigin();
-    return {kMargin, grid.y + 16 * (m_cellHeight * m_zoom + 1) + 1 + 2 * kMargin};
+    return {Px(kMargin), grid.y + 16 * (m_cellHeight * m_zoom + 1) + 1 + 2 * Px(kMargin)};
 }
 
 SIZE PreviewWindow::ContentSize() const {
@@ -228,7 +248,7 @@ SIZE PreviewWindow::ContentSize() const {
     POINT grid = GridOrigin();
     POINT sample = SampleOrigin();
     LONG right = std::max<LONG>(grid.x + 16 * (m_cellWidth * m_zoom + 1) + 1, sample.x + m_sampleWidth * m_zoom);
-    return {right + kMargin, sample.y + m_sampleHeight * m_zoom + kMargin};
+    return {right + Px(kMargin), sample.y + m_sampleHeight * m_zoom + Px(kMargin)};
 }
 
 bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
@@ -311,10 +331,10 @@ LRESULT PreviewWindow::OnScroll(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
     int pos = info.nPos;
     switch (LOWORD(wParam)) {
     case SB_LINEUP:
-        pos -= kLinePixels;
+        pos -= Px(kLinePixels);
         break;
     case SB_LINEDOWN:
-        pos += kLinePixels;
+        pos += Px(kLinePixels);
         break;
     case SB_PAGEUP:
         pos -= static_cast<int>(info.nPage);
@@ -348,7 +368,7 @@ LRESULT PreviewWindow::OnMouseWheel(UINT, WPARAM wParam, LPARAM, BOOL&) {
     if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
         SetZoom(m_zoom + notches);
     } else {
-        ScrollTo(m_scrollX, m_scrollY - notches * 3 * kLinePixels);
+        ScrollTo(m_scrollX, m_scrollY - notches * 3 * Px(kLinePixels));
     }
     return 0;
 }
@@ -420,7 +440,7 @@ void PreviewWindow::Paint(HDC dc, const RECT& area) const {
     if (!m_problem.empty()) {
         RECT client = {};
         GetClientRect(&client);
-        ::InflateRect(&client, -kMargin, -kMargin);
+        ::InflateRect(&client, -Px(kMargin), -Px(kMargin));
         ::SetTextColor(dc, RGB(0, 0, 0));
         const std::wstring problem = WideFromUtf8(m_problem);
         ::DrawTextW(dc, problem.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
@@ -440,10 +460,10 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
     ::SetTextColor(dc, kLabelColour);
     for (int i = 0; i < 16; ++i) {
         char label[8];
-        RECT column = {left + i * pitchX, top - m_labelHeight - 4, left + (i + 1) * pitchX, top};
+        RECT column = {left + i * pitchX, top - m_labelHeight - Px(4), left + (i + 1) * pitchX, top};
         std::snprintf(label, sizeof label, "%X", i);
         ::DrawTextA(dc, label, -1, &column, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-        RECT row = {left - m_labelWidth - 6, top + i * pitchY, left - 4, top + (i + 1) * pitchY};
+        RECT row = {left - m_labelWidth - Px(6), top + i * pitchY, left - Px(4), top + (i + 1) * pitchY};
         std::snprintf(label, sizeof label, "0x%X0", i);
         ::DrawTextA(dc, label, -1, &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }

@@ -389,6 +389,11 @@ TEST_F(MainDialog, ClicksAndKeysMadeDuringAConversionAreDropped) {
 
 TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
     Open(kDejaVuSans);
+    // Pixels for base units of 6 by 13, scaled with the dialog's own as the fields are.
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(m_window, &units);
+    const auto x = [&](int pixels) { return static_cast<LONG>(::MulDiv(pixels, units.right, 6)); };
+    const auto y = [&](int pixels) { return static_cast<LONG>(::MulDiv(pixels, units.bottom, 13)); };
     struct Case {
         int Width, Height;
     } cases[] = {{700, 500}, {420, 300}, {90, 150}};
@@ -400,12 +405,13 @@ TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
                        SWP_NOZORDER | SWP_NOMOVE);
         RECT client = {};
         ::GetClientRect(m_window, &client);
-        ExpectRect(ChildRect(Item(IDC_GO)), client.right - 100, 145, client.right - 10, 168);
+        ExpectRect(ChildRect(Item(IDC_GO)), client.right - x(100), y(145), client.right - x(100) + x(90),
+                   y(145) + y(23));
         RECT log = ChildRect(Item(IDC_LOG));
-        EXPECT_EQ(log.left, 10);
-        EXPECT_EQ(log.top, 180);
-        EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - 20, 0));
-        EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - 190, 0));
+        EXPECT_EQ(log.left, x(10));
+        EXPECT_EQ(log.top, y(180));
+        EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - x(20), 0));
+        EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - y(190), 0));
     }
 }
 

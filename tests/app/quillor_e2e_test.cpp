@@ -387,6 +387,86 @@ TEST_F(QuillorApp, NamesOutsideTheAnsiCodePageOpenConvertAndAreRemembered) {
     EXPECT_EQ(exitCode, 0u);
 }
 
+// The prefix's dpi (HKCU\Control Panel\Desktop LogPixels) for one case; the
+// default comes back whatever happens.
+class PrefixDpi {
+public:
+    PrefixDpi() = default;
+    ~PrefixDpi() { ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels"); }
+    PrefixDpi(const PrefixDpi&) = delete;
+    PrefixDpi& operator=(const PrefixDpi&) = delete;
+    void Set(DWORD dpi) {
+        ::RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+};
+
+struct ChildWindow {
+    int Id;
+    RECT Rect;  // screen coordinates
+};
+
+BOOL CALLBACK AddVisibleChild(HWND window, LPARAM param) {
+    if (::IsWindowVisible(window)) {
+        RECT rect = {};
+        ::GetWindowRect(window, &rect);
+        reinterpret_cast<std::vector<ChildWindow>*>(param)->push_back({::GetDlgCtrlID(window), rect});
+    }
+    return TRUE;
+}
+
+std::string Describe(const ChildWindow& child) {
+    char text[96];
+    std::snprintf(text, sizeof text, "control %d at (%ld, %ld)-(%ld, %ld)", child.Id, child.Rect.left, child.Rect.top,
+                  child.Rect.right, child.Rect.bottom);
+    return text;
+}
+
+// Checked by the controls' rectangles. The two numeric fields keep their
+// places beside their spin controls and each other, frames touching: an
+// overlap no thicker than a frame (two pixels at 96 dpi) is not a cover.
+TEST_F(QuillorApp, AtTheCommonDpiSettingsNoControlCoversAnother) {
+    PrefixDpi prefixDpi;
+    LONG buttonHeightAt96 = 0;
+    for (DWORD dpi : {96u, 120u, 144u, 192u}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        prefixDpi.Set(dpi);
+        settings::Clear();
+        settings::SetString("FontPath", kDejaVuSans);
+        QuillorProcess app;
+        ASSERT_TRUE(app.Start(QUILLOR_EXE));
+        ASSERT_EQ(GetText(app.Item(IDC_FAMILY_NAME)), "DejaVu Sans");
+
+        RECT client = {};
+        ::GetClientRect(app.Dialog(), &client);
+        ::MapWindowPoints(app.Dialog(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        // The setting took: the template's controls grow with the dpi.
+        RECT edit = {};
+        ::GetWindowRect(app.Item(IDC_EDIT_FONT), &edit);
+        if (dpi == 96) {
+            buttonHeightAt96 = edit.bottom - edit.top;
+        } else {
+            EXPECT_GE((edit.bottom - edit.top) * 96, buttonHeightAt96 * static_cast<LONG>(dpi) * 9 / 10);
+        }
+        const LONG frame = static_cast<LONG>((2 * dpi + 95) / 96);
+        std::vector<ChildWindow> children;
+        ::EnumChildWindows(app.Dialog(), AddVisibleChild, reinterpret_cast<LPARAM>(&children));
+        EXPECT_EQ(children.size(), 16u);  // the template's 14 and the two fields
+        for (size_t i = 0; i < children.size(); ++i) {
+            RECT inside = {};
+            ::IntersectRect(&inside, &children[i].Rect, &client);
+            EXPECT_TRUE(::EqualRect(&inside, &children[i].Rect)) << Describe(children[i]) << " leaves the window";
+            for (size_t j = i + 1; j < children.size(); ++j) {
+                RECT overlap = {};
+                ::IntersectRect(&overlap, &children[i].Rect, &children[j].Rect);
+                EXPECT_TRUE(overlap.right - overlap.left <= frame || overlap.bottom - overlap.top <= frame)
+                    << Describe(children[i]) << " covers " << Describe(children[j]);
+            }
+        }
+        DWORD exitCode = 1;
+        ASSERT_TRUE(app.CloseAndWait(exitCode));
+    }
+}
+
 TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
     StartQuillor();
     ChooseFont(kMicroHei);
