@@ -22,6 +22,12 @@ bool IsPlainAscii(const std::string& text) {
 
 static_assert(sizeof(CHARFORMAT2A) == 84, "the control expects the version 2 character format");
 
+LRESULT RichEditWrapper::OnEscapeKey(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    // VK_ESCAPE and its character are the same code, 27.
+    bHandled = wParam == VK_ESCAPE;
+    return 0;
+}
+
 void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bool bold) {
     while (InterlockedCompareExchange(&m_lock, 1, 0) != 0)
         Sleep(0);

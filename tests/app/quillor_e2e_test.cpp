@@ -467,6 +467,52 @@ TEST_F(QuillorApp, AtTheCommonDpiSettingsNoControlCoversAnother) {
     }
 }
 
+// Waits until every message posted to the program before has been handled,
+// and whatever those posted in turn as well: two selections in the height
+// field, each posted only when the one before has shown.
+void AwaitPostedMessages(HWND heightField) {
+    for (int end = 1; end <= 2; ++end) {
+        ::PostMessageA(heightField, EM_SETSEL, 0, end);
+        ASSERT_TRUE(WaitUntil([&] { return GetSelection(heightField) == std::make_pair(0, end); }));
+    }
+}
+
+TEST_F(QuillorApp, EscapeNeverClosesTheDialogWhereverTheFocusIsWhileTheCloseBoxAndAltF4Do) {
+    settings::SetString("FontPath", kDejaVuSans);
+    StartQuillor();
+    HWND height = m_app.Item(IDC_HEIGHT_EDIT);
+    ASSERT_EQ(GetText(height), "768");
+    for (int id : {IDC_EDIT_FONT, IDC_FACE_INDEX_EDIT, IDC_HEIGHT_EDIT, IDC_GO, IDC_LOG}) {
+        SCOPED_TRACE("Escape on control " + std::to_string(id));
+        PostKeyDown(m_app.Item(id), VK_ESCAPE);
+        PostKeyUp(m_app.Item(id), VK_ESCAPE);
+        AwaitPostedMessages(height);
+        ASSERT_TRUE(m_app.IsRunning());
+        ASSERT_TRUE(::IsWindowVisible(m_app.Dialog()));
+    }
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+
+    // The close box (the system's close command) ends the program and saves.
+    SelectAll(height);
+    TypeDigits(height, "640");
+    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(m_app.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    DWORD stored = 0;
+    ASSERT_TRUE(settings::GetDword("Height", stored));
+    EXPECT_EQ(stored, 640u);
+
+    // Alt+F4, with the focus in the log panel.
+    QuillorProcess second;
+    ASSERT_TRUE(second.Start(QUILLOR_EXE));
+    ::PostMessageA(second.Item(IDC_LOG), WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
+    ::PostMessageA(second.Item(IDC_LOG), WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
+    exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode)) << "Alt+F4 did not close the program";
+    EXPECT_EQ(exitCode, 0u);
+}
+
 TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
     StartQuillor();
     ChooseFont(kMicroHei);
