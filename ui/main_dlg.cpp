@@ -113,11 +113,49 @@ void DiscardQueuedInput() {
     }
 }
 
+// How many faces the file holds; 0 when it does not open.
+int CountFaces(const std::string& path) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return 0;
+    }
+    int count = 0;
+    FT_Face face = nullptr;
+    if (OpenFontFaceByName(library, path.c_str(), -1, &face) == 0) {
+        count = static_cast<int>(face->num_faces);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return count;
+}
+
+// Gathers what is said before the log panel has a window.
+class PendingLog : public IConversionLog {
+public:
+    void AppendText(const std::string& text, bool, bool) override { Text += text; }
+    std::string Text;
+};
+
 }  // namespace
 
 CMainDlg::CMainDlg() {
     m_Settings.Load();
-    LoadFont();
+    // A stored face beyond the file's last is brought to the last, as the
+    // field would bring it; the count is known only from the file itself.
+    if (m_Settings.FaceIndex > 0) {
+        const int faces = CountFaces(m_Settings.FontPath);
+        if (faces > 0 && m_Settings.FaceIndex >= faces) {
+            m_Settings.FaceIndex = faces - 1;
+        }
+    }
+    // The log panel has no window yet: what this first load says is kept and
+    // shown once it has one.
+    PendingLog pending;
+    {
+        CoreLog log(pending);
+        LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, log);
+    }
+    m_StartupLog = pending.Text;
 }
 
 CMainDlg::~CMainDlg() {
@@ -162,6 +200,10 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
     m_Log.SubclassWindow(GetDlgItem(IDC_LOG));
     ::SendMessageA(m_Log.m_hWnd, EM_EXLIMITTEXT, 0, kLogTextLimit);
+    if (!m_StartupLog.empty()) {
+        m_Log.AppendText(m_StartupLog, false, false);
+        m_StartupLog.clear();
+    }
 
     UpdateFontInfo();
     ::EnableWindow(m_EditButton, TRUE);

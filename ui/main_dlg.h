@@ -80,6 +80,8 @@ public:
     // The file the last successful conversion wrote, and its preview.
     std::string m_LastWrittenFile;
     PreviewWindow m_Preview;
+    // What the load in the constructor said, for the log panel once it exists.
+    std::string m_StartupLog;
 
 private:
     void OnValueChanged(int id, const std::string& text) override;

@@ -293,6 +293,7 @@ TEST_F(MainDialog, TabGoesFromEachLabelToItsFieldAndChangesNothing) {
         SCOPED_TRACE(c.Path);
         Open(c.Path, 2, 1000);
         ::ShowWindow(m_window, SW_SHOW);
+        const std::string logBefore = Text(IDC_LOG);  // what the start-up load said
         struct Field {
             int Id;
             const char* Label;
@@ -316,7 +317,7 @@ TEST_F(MainDialog, TabGoesFromEachLabelToItsFieldAndChangesNothing) {
         EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 2);
         EXPECT_EQ(m_dlg->m_Settings.Height, 1000);
         EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, c.LoadedFaceIndex);
-        EXPECT_EQ(Text(IDC_LOG), "") << "no face was opened again";
+        EXPECT_EQ(Text(IDC_LOG), logBefore) << "no face was opened again";
         TearDown();
     }
 }

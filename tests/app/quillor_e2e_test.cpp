@@ -25,6 +25,9 @@ const std::string kDejaVuSerifBold = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truet
 const std::string kMicroHei = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc");
 const std::string kOutDir = WindowsPath(QUILLOR_APP_OUT_DIR);
 const char kDefaultFontPath[] = "C:\\Windows\\Fonts\\ARIALN.ttf";
+// What the start-up load says when the font is not there (the default's is not in the prefix).
+const std::string kNotOpened =
+    "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n";
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -97,7 +100,8 @@ TEST_F(QuillorApp, FirstStartShowsDefaultsAndAnInvalidFaceAndSavesAllFiveValuesO
     EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "");
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "");
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "");
-    EXPECT_EQ(Log(), "") << "the failed load at start-up happened before the log panel existed";
+    // The default font is not there: the start-up load says so once the log panel exists.
+    EXPECT_EQ(Log(), kNotOpened);
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_EQ(GetText(m_app.Dialog()), "Quillor");
 
@@ -144,7 +148,7 @@ TEST_F(QuillorApp, ChoosingAFontShowsItsNamesAndRanges) {
     EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "0");
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "768");
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 12.000 points)");
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened) << "only the first run's word about the default font";
     CloseQuillor();
 }
 
@@ -179,7 +183,7 @@ TEST_F(QuillorApp, StepsThroughTheFacesOfACollectionAndKeepsTheIndexForTheSameFi
     SelectAll(m_app.Item(IDC_FACE_INDEX_EDIT));
     TypeDigits(m_app.Item(IDC_FACE_INDEX_EDIT), "1");
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened);
     CloseQuillor();
     DWORD faceIndex = 0;
     ASSERT_TRUE(settings::GetDword("FaceIndex", faceIndex));
@@ -241,7 +245,7 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; }))
         << "log: " << Log();
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), "Done converting font.\r\n");
+    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
     CloseQuillor();
@@ -287,10 +291,10 @@ TEST_F(QuillorApp, GoWithNoFaceOpenAsksForTheFileThenReportsNoFontAndWritesNothi
     ASSERT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
     const std::string output = OutPath("nothing.bmf");
     ConvertTo(output);
-    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\n");
+    EXPECT_EQ(Log(), kNotOpened + "Error writing font - no font loaded\r\n");
     // Each message ends its own line: a second one does not run on from the first.
     ConvertTo(output);
-    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\nError writing font - no font loaded\r\n");
+    EXPECT_EQ(Log(), kNotOpened + "Error writing font - no font loaded\r\nError writing font - no font loaded\r\n");
     EXPECT_FALSE(FileExists(output));
     CloseQuillor();
     std::string lastOutput;
@@ -322,7 +326,7 @@ TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
     ASSERT_TRUE(FindChooser(m_app, chooser)) << "Enter did not run \"Go\"";
     ASSERT_TRUE(chooser.Cancel());
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened);
 
     // A cancelled font chooser changes nothing.
     Click(m_app.Item(IDC_EDIT_FONT));
@@ -356,7 +360,7 @@ TEST_F(QuillorApp, NamesOutsideTheAnsiCodePageOpenConvertAndAreRemembered) {
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
     EXPECT_EQ(Text(IDC_STYLE_NAME), "Book");
     ConvertTo(output);
-    EXPECT_EQ(Log(), "Done converting font.\r\n");
+    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
     CloseQuillor();
 
     // What the core writes from the system folder's copy, byte for byte.
@@ -511,6 +515,84 @@ TEST_F(QuillorApp, EscapeNeverClosesTheDialogWhereverTheFocusIsWhileTheCloseBoxA
     exitCode = 1;
     ASSERT_TRUE(second.WaitForExit(exitCode)) << "Alt+F4 did not close the program";
     EXPECT_EQ(exitCode, 0u);
+}
+
+// What the fields show is what converts and what is saved again.
+TEST_F(QuillorApp, StoredValuesOutOfRangeAreBroughtIntoTheirFieldsAsTheyAreRead) {
+    struct Case {
+        const char* Name;
+        std::string Font;
+        DWORD FaceIndex, Height, Dpi;
+        const char* FaceText;
+        const char* HeightText;
+        const char* Label;
+        const char* Family;
+        DWORD SavedDpi;
+    } cases[] = {
+        {"Height 100000", kDejaVuSans, 0, 100000, 72, "0", "16320", "(i.e. 255.000 points)", "DejaVu Sans", 72},
+        {"Height 0", kDejaVuSans, 0, 0, 72, "0", "1", "(i.e. 0.016 points)", "DejaVu Sans", 72},
+        {"Height and DPI at the 32-bit end", kDejaVuSans, 0, 0x7FFFFFFF, 0x7FFFFFFF, "0", "16320",
+         "(i.e. 255.000 points)", "DejaVu Sans", 2400},
+        {"FaceIndex -1", kDejaVuSans, 0xFFFFFFFF, 768, 0, "0", "768", "(i.e. 12.000 points)", "DejaVu Sans", 72},
+        {"FaceIndex beyond the last face", kMicroHei, 7, 768, 96, "1", "768", "(i.e. 12.000 points)",
+         "WenQuanYi Micro Hei Mono", 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        settings::Clear();
+        settings::SetString("FontPath", c.Font);
+        settings::SetDword("FaceIndex", c.FaceIndex);
+        settings::SetDword("Height", c.Height);
+        settings::SetDword("DPI", c.Dpi);
+        QuillorProcess app;
+        ASSERT_TRUE(app.Start(QUILLOR_EXE));
+        EXPECT_EQ(GetText(app.Item(IDC_FAMILY_NAME)), c.Family);
+        EXPECT_EQ(GetText(app.Item(IDC_FACE_INDEX_EDIT)), c.FaceText);
+        EXPECT_EQ(GetText(app.Item(IDC_HEIGHT_EDIT)), c.HeightText);
+        EXPECT_EQ(GetText(app.Item(IDC_HEIGHT_LABEL)), c.Label);
+        EXPECT_EQ(GetText(app.Item(IDC_LOG)), "");
+        DWORD exitCode = 1;
+        ASSERT_TRUE(app.CloseAndWait(exitCode));
+        DWORD face = 0, height = 0, dpi = 0;
+        ASSERT_TRUE(settings::GetDword("FaceIndex", face));
+        ASSERT_TRUE(settings::GetDword("Height", height));
+        ASSERT_TRUE(settings::GetDword("DPI", dpi));
+        EXPECT_EQ(std::to_string(face), c.FaceText);
+        EXPECT_EQ(std::to_string(height), c.HeightText);
+        EXPECT_EQ(dpi, c.SavedDpi);
+    }
+
+    // Go converts at the height shown: the core's file at 16320 exactly.
+    settings::Clear();
+    settings::SetString("FontPath", kDejaVuSans);
+    settings::SetDword("Height", 100000);
+    StartQuillor();
+    const std::string output = OutPath("stored-height-100000.bmf");
+    ConvertTo(output);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; })) << Log();
+    CloseQuillor();
+    FontState font;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    const std::string expectedPath = OutPath("stored-height-16320-expected.bmf");
+    ConvertFontToBmf(font, 16320, 72, expectedPath.c_str(), log);
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(expectedPath)) << "not converted at the height shown";
+}
+
+// The first load happens before the log panel exists; what it says shows there
+// once it does.
+TEST_F(QuillorApp, WhatTheStartUpLoadSaysAppearsInTheLog) {
+    settings::SetString("FontPath", kOutDir + "\\no-such-font.ttf");
+    StartQuillor();
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
+    EXPECT_EQ(Log(), kNotOpened);
+    // And later messages follow it on lines of their own.
+    ChooseFont(kDejaVuSans);
+    ConvertTo(OutPath("after-start-up-message.bmf"));
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; })) << Log();
+    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
+    CloseQuillor();
 }
 
 TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {
