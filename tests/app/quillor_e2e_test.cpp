@@ -466,6 +466,31 @@ TEST_F(QuillorApp, AtTheCommonDpiSettingsNoControlCoversAnother) {
                     << Describe(children[i]) << " covers " << Describe(children[j]);
             }
         }
+
+        // The About box follows: its controls inside it, none over another.
+        ::PostMessageA(app.Dialog(), WM_SYSCOMMAND, 0x0020, 0);
+        HWND about = app.WaitForWindow("About Quillor");
+        ASSERT_NE(about, nullptr);
+        RECT aboutClient = {};
+        ::GetClientRect(about, &aboutClient);
+        ::MapWindowPoints(about, nullptr, reinterpret_cast<POINT*>(&aboutClient), 2);
+        std::vector<ChildWindow> aboutChildren;
+        ::EnumChildWindows(about, AddVisibleChild, reinterpret_cast<LPARAM>(&aboutChildren));
+        EXPECT_GE(aboutChildren.size(), 4u);
+        for (size_t i = 0; i < aboutChildren.size(); ++i) {
+            RECT inside = {};
+            ::IntersectRect(&inside, &aboutChildren[i].Rect, &aboutClient);
+            EXPECT_TRUE(::EqualRect(&inside, &aboutChildren[i].Rect)) << Describe(aboutChildren[i]) << " leaves About";
+            for (size_t j = i + 1; j < aboutChildren.size(); ++j) {
+                RECT overlap = {};
+                EXPECT_FALSE(::IntersectRect(&overlap, &aboutChildren[i].Rect, &aboutChildren[j].Rect))
+                    << Describe(aboutChildren[i]) << " covers " << Describe(aboutChildren[j]) << " in About";
+            }
+        }
+        Click(::GetDlgItem(about, IDOK));
+        ASSERT_TRUE(WaitUntil([about] { return !::IsWindow(about); }));
+        ASSERT_TRUE(WaitUntil([&app] { return IsEnabled(app.Dialog()); }));
+
         DWORD exitCode = 1;
         ASSERT_TRUE(app.CloseAndWait(exitCode));
     }
