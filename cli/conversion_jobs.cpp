@@ -12,6 +12,7 @@
 #endif
 
 #include "cli_face_info.h"
+#include "file_names.h"
 #include "cli_log.h"
 #include "font_face.h"
 
@@ -28,7 +29,7 @@ public:
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
             int loaded = -1;
-            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, loaded, log);
+            LoadFontFace(font_, Utf8FromAnsi(request.FontPath).c_str(), request.FaceIndex, loaded, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
@@ -52,7 +53,7 @@ public:
             outcome.GlyphCount += available ? 1 : 0;
         }
         outcome.Header = image_->Header;
-        outcome.Written = SaveBmfImage(*image_, request.OutputPath.c_str(), log);
+        outcome.Written = SaveBmfImage(*image_, Utf8FromAnsi(request.OutputPath).c_str(), log);
         outcome.FileSize = outcome.Written ? BmfImageFileSize(*image_) : 0;
         outcome.Messages = std::move(log.Messages);
         return outcome;

@@ -6,6 +6,7 @@
 #include "bmf_export.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
+#include "file_names.h"
 #include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_log.h"
@@ -100,7 +101,7 @@ int RunFaces(const ParsedArguments& arguments) {
     FontState state;
     MessageList log;
     int loaded = -1;
-    LoadFontFace(state, font.c_str(), 0, loaded, log);
+    LoadFontFace(state, Utf8FromAnsi(font).c_str(), 0, loaded, log);
     if (!state.FaceReady) {
         PrintMessages(log.Messages, std::string());
         return kExitFailure;

@@ -59,6 +59,10 @@ std::string Utf8FromWide(const wchar_t* text) {
     return Utf8FromWide(std::wstring(text != nullptr ? text : L""));
 }
 
+std::string Utf8FromAnsi(const std::string& text) {
+    return Utf8FromWide(Widen(CP_ACP, 0, text.data(), static_cast<int>(text.size())));
+}
+
 std::FILE* OpenFileByName(const char* path, const char* mode) {
     return ::_wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
 }
@@ -68,6 +72,10 @@ bool RemoveFileByName(const char* path) {
 }
 
 #else
+
+std::string Utf8FromAnsi(const std::string& text) {
+    return text;
+}
 
 std::FILE* OpenFileByName(const char* path, const char* mode) {
     return std::fopen(path, mode);

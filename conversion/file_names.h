@@ -19,6 +19,10 @@ std::string Utf8FromWide(const wchar_t* text);
 bool IsUtf8(const std::string& text);
 #endif
 
+// A name in the ANSI code page (an ANSI command line's) as UTF-8; natively
+// names are bytes and stay as they are.
+std::string Utf8FromAnsi(const std::string& text);
+
 // std::fopen by a UTF-8 name (_wfopen on Windows).
 std::FILE* OpenFileByName(const char* path, const char* mode);
 // Removes the file of a UTF-8 name; true when it is gone.

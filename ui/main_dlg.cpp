@@ -156,6 +156,12 @@ CMainDlg::CMainDlg() {
         LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, log);
     }
     m_StartupLog = pending.Text;
+    // The last output stays there to be previewed while the file does.
+    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(m_Settings.LastWrittenFile).c_str());
+    if (!m_Settings.LastWrittenFile.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        m_LastWrittenFile = m_Settings.LastWrittenFile;
+    }
 }
 
 CMainDlg::~CMainDlg() {
@@ -209,6 +215,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     ::EnableWindow(m_EditButton, TRUE);
 
     AddSystemMenuItems(m_hWnd);
+    EnablePreviewItem(m_hWnd, !m_LastWrittenFile.empty());
     ::DragAcceptFiles(m_hWnd, TRUE);
     return FALSE;
 }
@@ -414,6 +421,7 @@ void CMainDlg::ConvertFont(const char* outputPath) {
         return;
     }
     m_LastWrittenFile = outputPath;
+    m_Settings.LastWrittenFile = m_LastWrittenFile;
     EnablePreviewItem(m_hWnd, true);
     m_Preview.FileWritten(m_LastWrittenFile);
 }

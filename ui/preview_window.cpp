@@ -121,7 +121,12 @@ bool Intersects(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Down and right of the owner's top left corner, kept inside its monitor's work area.
+// Beside the owner, right or left of it, where its monitor's work area leaves
+// room for a window of at least kMinWidth; else down and right of the owner's
+// top left corner. Never larger than the work area, always inside it.
+constexpr LONG kMinWidth = 400;
+constexpr LONG kMinHeight = 300;
+
 RECT PlaceBeside(HWND owner) {
     RECT place = {};
     ::GetWindowRect(owner, &place);
@@ -129,9 +134,27 @@ RECT PlaceBeside(HWND owner) {
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoA(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    LONG left = std::max(std::min(place.left + Px(40), work.right - Px(kWidth)), work.left);
-    LONG top = std::max(std::min(place.top + Px(40), work.bottom - Px(kHeight)), work.top);
-    return {left, top, left + Px(kWidth), top + Px(kHeight)};
+    const LONG height = std::min<LONG>(Px(kHeight), work.bottom - work.top);
+    const LONG top = std::max(std::min(place.top, work.bottom - height), work.top);
+    const LONG roomRight = work.right - place.right;
+    const LONG roomLeft = place.left - work.left;
+    if (std::max(roomRight, roomLeft) >= Px(kMinWidth)) {
+        const LONG width = std::min<LONG>(Px(kWidth), std::max(roomRight, roomLeft));
+        const LONG left = roomRight >= roomLeft ? place.right : place.left - width;
+        return {left, top, left + width, top + height};
+    }
+    const LONG width = std::min<LONG>(Px(kWidth), work.right - work.left);
+    LONG left = std::max(std::min(place.left + Px(40), work.right - width), work.left);
+    LONG down = std::max(std::min(place.top + Px(40), work.bottom - height), work.top);
+    return {left, down, left + width, down + height};
+}
+
+int NextZoom(int zoom) {
+    return zoom < PreviewWindow::kZoomUnit ? zoom * 2 : zoom + PreviewWindow::kZoomUnit;
+}
+
+int PreviousZoom(int zoom) {
+    return zoom <= PreviewWindow::kZoomUnit ? zoom / 2 : zoom - PreviewWindow::kZoomUnit;
 }
 
 int DibStride(int width) {
@@ -155,7 +178,7 @@ void PreviewWindow::Open(HWND owner, const std::string& path) {
     m_path = path;
     if (m_hWnd == nullptr) {
         RECT rect = PlaceBeside(owner);
-        m_zoom = kFirstZoom;
+        m_zoom = kZoomUnit;
         m_scrollX = m_scrollY = 0;
         if (Create(owner, rect, nullptr) == nullptr) {
             return;
@@ -165,12 +188,19 @@ void PreviewWindow::Open(HWND owner, const std::string& path) {
         HGDIOBJ old = ::SelectObject(dc, m_labelFont);
         SIZE extent = {};
         ::GetTextExtentPoint32A(dc, "0xF0", 4, &extent);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hWnd, dc);
         m_labelWidth = extent.cx;
         m_labelHeight = extent.cy;
+        ::GetTextExtentPoint32A(dc, "W", 1, &extent);
+        m_columnLabelWidth = extent.cx + Px(2);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(m_hWnd, dc);
+        Load();
+        // First the whole grid in view, as large as that allows.
+        m_zoom = FittingZoom();
+        UpdateScrollBars();
+    } else {
+        Load();
     }
-    Load();
     if (::IsIconic(m_hWnd)) {
         ShowWindow(SW_RESTORE);
     }
@@ -236,9 +266,42 @@ POINT PreviewWindow::GridOrigin() const {
     return {Px(kMargin) + m_labelWidth + Px(6), Px(kMargin) + m_labelHeight + Px(4)};
 }
 
+int PreviewWindow::Scaled(int n) const {
+    return n > 0 ? std::max(n * m_zoom / kZoomUnit, 1) : 0;
+}
+
+int PreviewWindow::ColumnPitch() const {
+    return std::max(Scaled(m_cellWidth), m_columnLabelWidth) + 1;
+}
+
+int PreviewWindow::RowPitch() const {
+    return std::max(Scaled(m_cellHeight), m_labelHeight) + 1;
+}
+
+int PreviewWindow::FittingZoom() {
+    if (!m_problem.empty() || m_cellWidth <= 0) {
+        return kZoomUnit;
+    }
+    RECT client = {};
+    GetClientRect(&client);
+    const int kept = m_zoom;
+    int zoom = kMinZoom;
+    for (int candidate = kMaxZoom; candidate >= kMinZoom; candidate = PreviousZoom(candidate)) {
+        m_zoom = candidate;
+        const POINT grid = GridOrigin();
+        if (grid.x + 16 * ColumnPitch() + 1 + Px(kMargin) <= client.right &&
+            grid.y + 16 * RowPitch() + 1 + Px(kMargin) <= client.bottom) {
+            zoom = candidate;
+            break;
+        }
+    }
+    m_zoom = kept;
+    return zoom;
+}
+
 POINT PreviewWindow::SampleOrigin() const {
     POINT grid = GridOrigin();
-    return {Px(kMargin), grid.y + 16 * (m_cellHeight * m_zoom + 1) + 1 + 2 * Px(kMargin)};
+    return {Px(kMargin), grid.y + 16 * RowPitch() + 1 + 2 * Px(kMargin)};
 }
 
 SIZE PreviewWindow::ContentSize() const {
@@ -247,8 +310,8 @@ SIZE PreviewWindow::ContentSize() const {
     }
     POINT grid = GridOrigin();
     POINT sample = SampleOrigin();
-    LONG right = std::max<LONG>(grid.x + 16 * (m_cellWidth * m_zoom + 1) + 1, sample.x + m_sampleWidth * m_zoom);
-    return {right + Px(kMargin), sample.y + m_sampleHeight * m_zoom + Px(kMargin)};
+    LONG right = std::max<LONG>(grid.x + 16 * ColumnPitch() + 1, sample.x + Scaled(m_sampleWidth));
+    return {right + Px(kMargin), sample.y + Scaled(m_sampleHeight) + Px(kMargin)};
 }
 
 bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
@@ -256,10 +319,10 @@ bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
         return false;
     }
     POINT grid = GridOrigin();
-    rect.left = grid.x + (code % 16) * (m_cellWidth * m_zoom + 1) + 1 - m_scrollX;
-    rect.top = grid.y + (code / 16) * (m_cellHeight * m_zoom + 1) + 1 - m_scrollY;
-    rect.right = rect.left + m_cellWidth * m_zoom;
-    rect.bottom = rect.top + m_cellHeight * m_zoom;
+    rect.left = grid.x + (code % 16) * ColumnPitch() + 1 - m_scrollX;
+    rect.top = grid.y + (code / 16) * RowPitch() + 1 - m_scrollY;
+    rect.right = rect.left + Scaled(m_cellWidth);
+    rect.bottom = rect.top + Scaled(m_cellHeight);
     return true;
 }
 
@@ -366,7 +429,14 @@ LRESULT PreviewWindow::OnScroll(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
 LRESULT PreviewWindow::OnMouseWheel(UINT, WPARAM wParam, LPARAM, BOOL&) {
     int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
     if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
-        SetZoom(m_zoom + notches);
+        int zoom = m_zoom;
+        for (; notches > 0; --notches) {
+            zoom = NextZoom(zoom);
+        }
+        for (; notches < 0; ++notches) {
+            zoom = PreviousZoom(zoom);
+        }
+        SetZoom(zoom);
     } else {
         ScrollTo(m_scrollX, m_scrollY - notches * 3 * Px(kLinePixels));
     }
@@ -377,15 +447,60 @@ LRESULT PreviewWindow::OnChar(UINT, WPARAM wParam, LPARAM, BOOL&) {
     switch (wParam) {
     case '+':
     case '=':  // the + key without Shift
-        SetZoom(m_zoom + 1);
+        SetZoom(NextZoom(m_zoom));
         break;
     case '-':
     case '_':
-        SetZoom(m_zoom - 1);
+        SetZoom(PreviousZoom(m_zoom));
         break;
     default:
         break;
     }
+    return 0;
+}
+
+LRESULT PreviewWindow::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    RECT client = {};
+    GetClientRect(&client);
+    const int line = Px(kLinePixels);
+    switch (wParam) {
+    case VK_ESCAPE:
+        PostMessage(WM_CLOSE);
+        break;
+    case VK_UP:
+        ScrollTo(m_scrollX, m_scrollY - line);
+        break;
+    case VK_DOWN:
+        ScrollTo(m_scrollX, m_scrollY + line);
+        break;
+    case VK_LEFT:
+        ScrollTo(m_scrollX - line, m_scrollY);
+        break;
+    case VK_RIGHT:
+        ScrollTo(m_scrollX + line, m_scrollY);
+        break;
+    case VK_PRIOR:
+        ScrollTo(m_scrollX, m_scrollY - client.bottom);
+        break;
+    case VK_NEXT:
+        ScrollTo(m_scrollX, m_scrollY + client.bottom);
+        break;
+    case VK_HOME:
+        ScrollTo(0, 0);
+        break;
+    case VK_END:
+        ScrollTo(m_scrollX, ContentSize().cy);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT PreviewWindow::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    limits->ptMinTrackSize.x = Px(kMinWidth) / 2;
+    limits->ptMinTrackSize.y = Px(kMinHeight) / 2;
     return 0;
 }
 
@@ -452,8 +567,8 @@ void PreviewWindow::Paint(HDC dc, const RECT& area) const {
 
 void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
     const POINT grid = GridOrigin();
-    const int pitchX = m_cellWidth * m_zoom + 1;
-    const int pitchY = m_cellHeight * m_zoom + 1;
+    const int pitchX = ColumnPitch();
+    const int pitchY = RowPitch();
     const int left = grid.x - m_scrollX;
     const int top = grid.y - m_scrollY;
 
@@ -472,13 +587,15 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
     if (Intersects(lines, area)) {
         FillRect(dc, lines, kGridColour);
     }
-    ::SetStretchBltMode(dc, COLORONCOLOR);
+    // Below zoom 1 several file pixels share a screen pixel: averaged, not dropped.
+    ::SetStretchBltMode(dc, m_zoom < kZoomUnit ? HALFTONE : COLORONCOLOR);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
     const int stride = DibStride(m_cellWidth);
     std::vector<std::uint8_t> cell(static_cast<size_t>(stride) * m_cellHeight);
     for (int code = 0; code < 256; ++code) {
         RECT rect = {left + (code % 16) * pitchX + 1, top + (code / 16) * pitchY + 1, 0, 0};
-        rect.right = rect.left + m_cellWidth * m_zoom;
-        rect.bottom = rect.top + m_cellHeight * m_zoom;
+        rect.right = rect.left + Scaled(m_cellWidth);
+        rect.bottom = rect.top + Scaled(m_cellHeight);
         if (!Intersects(rect, area)) {
             continue;
         }
@@ -496,8 +613,8 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
 
     if (m_sampleWidth > 0 && m_sampleHeight > 0) {
         POINT sample = SampleOrigin();
-        ::StretchDIBits(dc, sample.x - m_scrollX, sample.y - m_scrollY, m_sampleWidth * m_zoom,
-                        m_sampleHeight * m_zoom, 0, 0, m_sampleWidth, m_sampleHeight, m_samplePixels.data(),
+        ::StretchDIBits(dc, sample.x - m_scrollX, sample.y - m_scrollY, Scaled(m_sampleWidth),
+                        Scaled(m_sampleHeight), 0, 0, m_sampleWidth, m_sampleHeight, m_samplePixels.data(),
                         CoverageInfo(m_sampleWidth, m_sampleHeight), DIB_RGB_COLORS, SRCCOPY);
     }
 }

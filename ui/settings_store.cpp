@@ -46,6 +46,7 @@ void ConversionSettings::Load() {
         return;
     LoadText(key, L"FontPath", FontPath);
     LoadText(key, L"LastOutputFile", LastOutputFile);
+    LoadText(key, L"LastWrittenFile", LastWrittenFile);
     LoadNumber(key, "DPI", DPI);
     LoadNumber(key, "FaceIndex", FaceIndex);
     LoadNumber(key, "Height", Height);
@@ -67,4 +68,6 @@ void ConversionSettings::Save() const {
     key.SetDWORDValue("DPI", static_cast<DWORD>(DPI));
     key.SetDWORDValue("FaceIndex", static_cast<DWORD>(FaceIndex));
     key.SetDWORDValue("Height", static_cast<DWORD>(Height));
+    if (!LastWrittenFile.empty())
+        key.SetStringValue(L"LastWrittenFile", WideFromUtf8(LastWrittenFile).c_str());
 }

@@ -18,6 +18,9 @@ struct ConversionSettings {
     int FaceIndex;
     int LoadedFaceIndex;
     int Height;
+    // The file the last successful conversion wrote ("LastWrittenFile", REG_SZ,
+    // stored only once there is one), for "Preview last output" after a restart.
+    std::string LastWrittenFile;
 
     ConversionSettings();
 

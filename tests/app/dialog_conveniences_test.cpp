@@ -516,7 +516,7 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
     ::GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Quillor preview - preview.bmf");
     EXPECT_EQ(preview.Problem(), "");
-    EXPECT_EQ(preview.Zoom(), 2);
+    EXPECT_EQ(preview.Zoom(), 3) << "the largest zoom at which the grid fits the window";
     RECT frame = {};
     ::GetWindowRect(window, &frame);
     EXPECT_EQ(frame.right - frame.left, 780);
@@ -545,17 +545,19 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
         shot.Save(QUILLOR_APP_OUT_DIR "\\preview.bmp");
     }
 
-    // + and - step the zoom one at a time, from 1 to 8 and no further.
+    // + and - step the zoom (in sixteenths): halving and doubling below 1, one
+    // at a time from 1 to 8, from 1/16 to 8 and no further.
     struct Step {
         char Key;
         int Times;
-        int Zoom;
-    } steps[] = {{'+', 1, 3}, {'-', 1, 2}, {'-', 5, 1}, {'+', 10, 8}, {'=', 1, 8}, {'-', 4, 4}};
+        int Sixteenths;
+    } steps[] = {{'-', 10, 1}, {'+', 1, 2}, {'+', 3, 16}, {'+', 1, 32}, {'-', 1, 16}, {'-', 1, 8},
+                 {'+', 20, 128}, {'=', 1, 128}, {'-', 4, 64}};
     for (const Step& step : steps) {
         for (int i = 0; i < step.Times; ++i) {
             ::SendMessageA(window, WM_CHAR, static_cast<WPARAM>(step.Key), 1);
         }
-        EXPECT_EQ(preview.Zoom(), step.Zoom) << step.Key << " x" << step.Times;
+        EXPECT_EQ(preview.ZoomSixteenths(), step.Sixteenths) << step.Key << " x" << step.Times;
     }
     {
         ::SendMessageA(window, WM_VSCROLL, SB_TOP, 0);
@@ -577,6 +579,176 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
         Screenshot shot(window);
         ExpectGlyphDrawn(preview, shot, Decode(ReadBytes(output)), 1);
     }
+}
+
+// Whether the whole 16 by 16 grid is in the client area with the window's
+// 8-pixel margin (96 dpi) on the right and below, from where the cells of A,
+// B and Q are (columns 1 and 2 of row 4, column 1 of row 5).
+bool GridFits(const PreviewWindow& preview) {
+    RECT a = {}, b = {}, q = {}, client = {};
+    EXPECT_TRUE(preview.GlyphCellRect('A', a) && preview.GlyphCellRect('B', b) && preview.GlyphCellRect('Q', q));
+    ::GetClientRect(preview.m_hWnd, &client);
+    const LONG pitchX = b.left - a.left;
+    const LONG pitchY = q.top - a.top;
+    const LONG left = a.left - 1 - pitchX;  // column 0's edge
+    const LONG top = a.top - 1 - 4 * pitchY;
+    return left >= 0 && top >= 0 && left + 16 * pitchX + 1 + 8 <= client.right &&
+           top + 16 * pitchY + 1 + 8 <= client.bottom;
+}
+
+// The preview's first look: the largest zoom at which the grid fits, beside the
+// dialog where the screen has room; then the keyboard.
+TEST_F(MainDialogExtras, PreviewOpensAtTheLargestZoomThatFitsBesideTheDialogAndTakesTheKeyboard) {
+    ScratchFolder folder("quillor-preview-fit");
+    struct Case {
+        const char* Name;
+        int Height;
+        bool BelowOne;
+    } cases[] = {{"12 pt", 768, false}, {"255 pt", 16320, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(kDejaVuSans, 0, c.Height);
+        // At the left of the screen, so that there is room on its right.
+        ::SetWindowPos(m_window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::ShowWindow(m_window, SW_SHOW);
+        const std::string output = folder.File(std::to_string(c.Height) + ".bmf");
+        m_dlg->ConvertFont(output.c_str());
+        ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+        PreviewWindow& preview = m_dlg->m_Preview;
+        ASSERT_NE(preview.m_hWnd, nullptr);
+        RECT dialog = {}, frame = {};
+        ::GetWindowRect(m_window, &dialog);
+        ::GetWindowRect(preview.m_hWnd, &frame);
+        RECT overlap = {};
+        EXPECT_FALSE(::IntersectRect(&overlap, &dialog, &frame)) << "the preview covers the dialog";
+        EXPECT_EQ(frame.left, dialog.right);
+        EXPECT_LE(frame.right, ::GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(frame.bottom, ::GetSystemMetrics(SM_CYSCREEN));
+
+        const int zoom = preview.ZoomSixteenths();
+        EXPECT_EQ(zoom < PreviewWindow::kZoomUnit, c.BelowOne) << zoom;
+        EXPECT_TRUE(GridFits(preview));
+        // One step larger and it would not.
+        if (zoom < PreviewWindow::kMaxZoom) {
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '+', 1);
+            ::SendMessageA(preview.m_hWnd, WM_VSCROLL, SB_TOP, 0);
+            ::SendMessageA(preview.m_hWnd, WM_HSCROLL, SB_TOP, 0);
+            EXPECT_FALSE(GridFits(preview)) << "the grid still fits one zoom up";
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '-', 1);
+        }
+        // Something is drawn in the first glyph's cell.
+        {
+            RECT cell = {};
+            ASSERT_TRUE(preview.GlyphCellRect('A', cell));
+            Screenshot shot(preview.m_hWnd);
+            bool ink = false;
+            for (int y = cell.top; y < cell.bottom && !ink; ++y) {
+                for (int x = cell.left; x < cell.right && !ink; ++x) {
+                    ink = (shot.Pixel(x, y) & 0xFF) < 0x80;
+                }
+            }
+            EXPECT_TRUE(ink) << "the cell of A is empty";
+            // For people to look at.
+            shot.Save(std::string(QUILLOR_APP_OUT_DIR "\\preview-first-") + std::to_string(c.Height) + ".bmp");
+        }
+
+        // The keyboard: a zoom at which there is something to scroll.
+        for (int i = 0; i < 20; ++i) {
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '+', 1);
+        }
+        auto position = [&](int bar) { return ::GetScrollPos(preview.m_hWnd, bar); };
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_DOWN, 1);
+        EXPECT_GT(position(SB_VERT), 0);
+        const int line = position(SB_VERT);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_NEXT, 1);
+        EXPECT_GT(position(SB_VERT), line);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_PRIOR, 1);
+        EXPECT_EQ(position(SB_VERT), line);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_UP, 1);
+        EXPECT_EQ(position(SB_VERT), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_RIGHT, 1);
+        EXPECT_GT(position(SB_HORZ), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_LEFT, 1);
+        EXPECT_EQ(position(SB_HORZ), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_END, 1);
+        SCROLLINFO info = {sizeof info, SIF_ALL};
+        ::GetScrollInfo(preview.m_hWnd, SB_VERT, &info);
+        EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1) << "End goes to the bottom";
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_RIGHT, 1);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_HOME, 1);
+        EXPECT_EQ(position(SB_VERT), 0);
+        EXPECT_EQ(position(SB_HORZ), 0);
+
+        // Esc closes it (and the dialog is still there); the menu opens it again.
+        HWND window = preview.m_hWnd;
+        ::SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+        MSG msg;
+        for (int i = 0; i < 100 && ::IsWindow(window) && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            ::DispatchMessageA(&msg);
+        }
+        EXPECT_FALSE(::IsWindow(window));
+        EXPECT_TRUE(::IsWindow(m_window));
+        ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+        EXPECT_NE(preview.m_hWnd, nullptr);
+        EXPECT_TRUE(::IsWindowVisible(preview.m_hWnd));
+        TearDown();
+    }
+}
+
+// A 1-point font's cells are a few pixels tall: the rows are still as far apart
+// as a row label is tall, so the labels do not run into each other.
+TEST_F(MainDialogExtras, PreviewRowLabelsOfATinyFontStayApart) {
+    ScratchFolder folder("quillor-preview-tiny");
+    const std::string output = folder.File("tiny.bmf");
+    Open(kDejaVuSans, 0, 64);
+    m_dlg->ConvertFont(output.c_str());
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+    const PreviewWindow& preview = m_dlg->m_Preview;
+    ASSERT_NE(preview.m_hWnd, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        ::SendMessageA(preview.m_hWnd, WM_CHAR, '-', 1);  // the smallest zoom
+    }
+    HDC dc = ::GetDC(preview.m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE label = {};
+    ::GetTextExtentPoint32A(dc, "0xF0", 4, &label);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(preview.m_hWnd, dc);
+    EXPECT_GT(preview.RowPitch(), label.cy);
+    RECT a = {}, b = {};
+    ASSERT_TRUE(preview.GlyphCellRect('A', a));
+    ASSERT_TRUE(preview.GlyphCellRect('A' + 16, b));
+    EXPECT_GT(b.top - a.top, label.cy);
+}
+
+// "Preview last output" after a restart: while the file is there.
+TEST_F(MainDialogExtras, PreviewOfTheLastOutputIsOfferedAfterARestartWhileTheFileIsThere) {
+    ScratchFolder folder("quillor-preview-restart");
+    const std::string output = folder.File("kept.bmf");
+    Open(kDejaVuSans);
+    m_dlg->ConvertFont(output.c_str());
+    ASSERT_TRUE(PreviewItemEnabled(m_window));
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);  // saves
+    ::DestroyWindow(m_window);
+    m_window = nullptr;
+    m_dlg.reset();
+
+    // Opened again without StoreSettings: what the close saved.
+    m_dlg.reset(new CMainDlg);
+    m_window = CreateModeless(*m_dlg, m_create);
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_TRUE(PreviewItemEnabled(m_window));
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+    ASSERT_NE(m_dlg->m_Preview.m_hWnd, nullptr);
+    EXPECT_EQ(m_dlg->m_Preview.Problem(), "");
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);
+    TearDown();
+
+    ::DeleteFileA(output.c_str());
+    m_dlg.reset(new CMainDlg);
+    m_window = CreateModeless(*m_dlg, m_create);
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_FALSE(PreviewItemEnabled(m_window)) << "the file is gone";
 }
 
 TEST_F(MainDialogExtras, PreviewSaysPlainlyWhenTheFileIsGoneOrInvalid) {

@@ -123,7 +123,10 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
     ASSERT_TRUE(chooser.Accept(output));
     auto log = [&] { return GetText(app.Item(IDC_LOG)); };
     ASSERT_TRUE(WaitUntil([&] { return log().find("Done converting font.") != std::string::npos; })) << "log: " << log();
-    EXPECT_EQ(log(), "Done converting font.\r\n");
+    // The first line is the start-up load's: no settings, and the default font is not in the prefix.
+    EXPECT_EQ(log(),
+              "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n"
+              "Done converting font.\r\n");
     DWORD exitCode = 12345;
     ASSERT_TRUE(app.CloseAndWait(exitCode));
     EXPECT_EQ(exitCode, 0u);
