@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "about_box.h"
 #include "bmf_export.h"
@@ -128,6 +131,13 @@ int CountFaces(const std::string& path) {
     FT_Done_FreeType(library);
     return count;
 }
+
+// What a rendering for the live preview says: nothing of it is shown (Go
+// reports the same when it converts).
+class QuietLog : public IConversionLog {
+public:
+    void AppendText(const std::string&, bool, bool) override {}
+};
 
 // Gathers what is said before the log panel has a window.
 class PendingLog : public IConversionLog {
@@ -282,6 +292,9 @@ LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
             m_Preview.Open(m_hWnd, m_LastWrittenFile);
         }
         return 0;
+    case kLivePreviewCommand:
+        UpdateLivePreview(true);
+        return 0;
     case kAboutCommand: {
         CAboutDlg about;
         about.DoModal(m_hWnd);
@@ -332,6 +345,7 @@ LRESULT CMainDlg::OnHeightDeltaPos(int, LPNMHDR pnmh, BOOL&) {
     if (low <= value && value <= high) {
         m_Settings.Height = value;
         WriteHeightLabel();
+        UpdateLivePreview();
     }
     return 0;
 }
@@ -346,8 +360,12 @@ void CMainDlg::OnValueChanged(int id, const std::string& text) {
         LoadFont();
         UpdateFontInfo();
     } else if (id == IDC_HEIGHT_EDIT) {
+        const bool changed = value != m_Settings.Height;
         m_Settings.Height = value;
         WriteHeightLabel();
+        if (changed) {
+            UpdateLivePreview();
+        }
     }
 }
 
@@ -382,6 +400,37 @@ void CMainDlg::UpdateFontInfo() {
         SetDlgItemText(IDC_STYLE_NAME, "<INVALID>");
         ::ShowWindow(m_FaceIndexSpin, SW_HIDE);
         ::ShowWindow(m_HeightSpin, SW_HIDE);
+    }
+    UpdateLivePreview();
+}
+
+void CMainDlg::UpdateLivePreview(bool open) {
+    if (!open && m_LivePreview.m_hWnd == nullptr) {
+        return;
+    }
+    char points[32];
+    std::snprintf(points, sizeof points, "%.3f points", m_Settings.Height * 0.015625);
+    std::string name = "current settings";
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!(m_Font.LibraryReady && m_Font.FaceReady)) {
+        problem = "No font is loaded: choose a font file with \"Edit\" to see it here.";
+    } else {
+        FT_Face face = m_Font.Face;
+        name = std::string(face->family_name != nullptr ? face->family_name : "") + " " +
+               (face->style_name != nullptr ? face->style_name : "") + ", " + points;
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        QuietLog quiet;
+        if (RenderBmfImage(m_Font, m_Settings.Height, m_Settings.DPI, *image, quiet)) {
+            bytes = EncodeBmfImage(*image);
+        } else {
+            problem = std::string("The face cannot be drawn at ") + points + ".";
+        }
+    }
+    if (open) {
+        m_LivePreview.OpenImage(m_hWnd, name, std::move(bytes), problem);
+    } else {
+        m_LivePreview.ImageChanged(name, std::move(bytes), problem);
     }
 }
 

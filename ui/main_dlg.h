@@ -80,6 +80,10 @@ public:
     // The file the last successful conversion wrote, and its preview.
     std::string m_LastWrittenFile;
     PreviewWindow m_Preview;
+    // "Preview current settings": the open face at the current height, rendered
+    // in memory and drawn again after every change while the window is open.
+    PreviewWindow m_LivePreview;
+    void UpdateLivePreview(bool open = false);
     // What the load in the constructor said, for the log panel once it exists.
     std::string m_StartupLog;
 

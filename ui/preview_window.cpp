@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "file_names.h"
 #include "window_text.h"
@@ -175,7 +176,32 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::Open(HWND owner, const std::string& path) {
+    m_fromMemory = false;
     m_path = path;
+    Show(owner);
+}
+
+void PreviewWindow::OpenImage(HWND owner, const std::string& name, std::vector<std::uint8_t> bytes,
+                              const std::string& problem) {
+    m_fromMemory = true;
+    m_imageName = name;
+    m_imageProblem = problem;
+    m_bytes = std::move(bytes);
+    Show(owner);
+}
+
+void PreviewWindow::ImageChanged(const std::string& name, std::vector<std::uint8_t> bytes,
+                                 const std::string& problem) {
+    if (m_hWnd == nullptr || !m_fromMemory) {
+        return;
+    }
+    m_imageName = name;
+    m_imageProblem = problem;
+    m_bytes = std::move(bytes);
+    Load();
+}
+
+void PreviewWindow::Show(HWND owner) {
     if (m_hWnd == nullptr) {
         RECT rect = PlaceBeside(owner);
         m_zoom = kZoomUnit;
@@ -209,7 +235,7 @@ void PreviewWindow::Open(HWND owner, const std::string& path) {
 }
 
 void PreviewWindow::FileWritten(const std::string& path) {
-    if (m_hWnd == nullptr) {
+    if (m_hWnd == nullptr || m_fromMemory) {
         return;
     }
     m_path = path;
@@ -223,16 +249,19 @@ void PreviewWindow::Load() {
     m_sampleWidth = m_sampleHeight = m_sampleStride = 0;
 
     bmf_error error;
-    if (!ReadWholeFile(m_path, m_bytes, m_problem)) {
+    if (m_fromMemory && !m_imageProblem.empty()) {
+        m_problem = m_imageProblem;
+        bmf_parse(&m_font, nullptr, 0, &error);
+    } else if (!m_fromMemory && !ReadWholeFile(m_path, m_bytes, m_problem)) {
         bmf_parse(&m_font, nullptr, 0, &error);
     } else if (bmf_parse(&m_font, m_bytes.data(), m_bytes.size(), &error) != BMF_OK) {
         char text[BMF_ERROR_TEXT_SIZE];
-        m_problem = "The file " + m_path + " is not a valid BMF file: " +
+        m_problem = (m_fromMemory ? "The image" : "The file " + m_path) + " is not a valid BMF file: " +
                     bmf_format_error(&error, text, sizeof text) + ".";
     } else {
         Layout();
     }
-    SetCaptionUtf8(m_hWnd, "Quillor preview - " + FileNameOf(m_path));
+    SetCaptionUtf8(m_hWnd, "Quillor preview - " + (m_fromMemory ? m_imageName : FileNameOf(m_path)));
     UpdateScrollBars();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

@@ -32,6 +32,11 @@ public:
     void Open(HWND owner, const std::string& path);
     // A conversion has just written path: an open window now shows that file.
     void FileWritten(const std::string& path);
+    // Shows a BMF image held in memory under the title "Quillor preview - <name>",
+    // or, when problem is not empty, that text instead; opening the window as
+    // Open does. ImageChanged shows a new one in a window that is open.
+    void OpenImage(HWND owner, const std::string& name, std::vector<std::uint8_t> bytes, const std::string& problem);
+    void ImageChanged(const std::string& name, std::vector<std::uint8_t> bytes, const std::string& problem);
 
     BEGIN_MSG_MAP(PreviewWindow)
         MESSAGE_HANDLER(WM_PAINT, OnPaint)
@@ -74,6 +79,8 @@ private:
     LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     void Load();
+    // Creates the window (placed, at the fitting zoom) or brings it forward.
+    void Show(HWND owner);
     // Cell size and the sample line, from a parsed font.
     void Layout();
     void SetZoom(int zoom);
@@ -93,6 +100,10 @@ private:
 
     std::string m_path;
     std::string m_problem;
+    // An image from memory instead of the file at m_path: its name and why not.
+    bool m_fromMemory = false;
+    std::string m_imageName;
+    std::string m_imageProblem;
     int m_zoom = 2 * kZoomUnit;
     int m_scrollX = 0;
     int m_scrollY = 0;

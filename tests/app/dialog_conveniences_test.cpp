@@ -143,7 +143,7 @@ bool PreviewItemEnabled(HWND window) {
 
 using MainDialogExtras = MainDialogTest;
 
-TEST_F(MainDialogExtras, SystemMenuEndsWithPreviewGreyedAndAboutAfterASeparator) {
+TEST_F(MainDialogExtras, SystemMenuEndsWithThePreviewsAndAboutAfterASeparator) {
     Open(kDejaVuSans);
     std::vector<MenuItem> items = SystemMenuItems(m_window);
     ASSERT_GE(items.size(), 4u);
@@ -152,14 +152,17 @@ TEST_F(MainDialogExtras, SystemMenuEndsWithPreviewGreyedAndAboutAfterASeparator)
         hasClose = hasClose || item.Id == SC_CLOSE;
     }
     EXPECT_TRUE(hasClose) << "the system's own items stay";
-    const MenuItem* last = &items[items.size() - 3];
+    const MenuItem* last = &items[items.size() - 4];
     EXPECT_TRUE(last[0].Separator);
     EXPECT_EQ(last[1].Id, 0x0010u);
     EXPECT_EQ(last[1].Text, "Preview last output");
     EXPECT_TRUE(last[1].State & MFS_GRAYED) << "nothing has been converted yet";
-    EXPECT_EQ(last[2].Id, 0x0020u);
-    EXPECT_EQ(last[2].Text, "About Quillor");
+    EXPECT_EQ(last[2].Id, 0x0030u);
+    EXPECT_EQ(last[2].Text, "Preview current settings");
     EXPECT_FALSE(last[2].State & MFS_GRAYED);
+    EXPECT_EQ(last[3].Id, 0x0020u);
+    EXPECT_EQ(last[3].Text, "About Quillor");
+    EXPECT_FALSE(last[3].State & MFS_GRAYED);
 
     // Commands of the system's own go on to it: a minimise still minimises.
     ::SendMessageA(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -693,6 +696,112 @@ TEST_F(MainDialogExtras, PreviewOpensAtTheLargestZoomThatFitsBesideTheDialogAndT
         EXPECT_TRUE(::IsWindowVisible(preview.m_hWnd));
         TearDown();
     }
+}
+
+// Files in folder other than "." and "..".
+int FilesIn(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    int count = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            count += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    return count;
+}
+
+// "Preview current settings": the face and height as they stand, rendered in
+// memory (what Go would write, without a file), following every change.
+TEST_F(MainDialogExtras, LivePreviewShowsTheCurrentSettingsAndFollowsEveryChange) {
+    ScratchFolder folder("quillor-live");
+    Open(kMicroHei, 0, 768);
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kLivePreviewCommand, 0);
+    PreviewWindow& live = m_dlg->m_LivePreview;
+    ASSERT_NE(live.m_hWnd, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(live.m_hWnd));
+    EXPECT_EQ(live.Problem(), "");
+    char title[256] = {};
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Regular, 12.000 points");
+    EXPECT_EQ(FilesIn(folder.Path()), 0);
+
+    // The same glyphs as the file Go writes for these settings.
+    auto expectAsConverted = [&](const char* name) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(std::string(name) + ".bmf");
+        m_dlg->ConvertFont(path.c_str());
+        const std::vector<std::uint8_t> bytes = ReadBytes(path);
+        bmf_font written;
+        bmf_error error;
+        ASSERT_EQ(bmf_parse(&written, bytes.data(), bytes.size(), &error), BMF_OK);
+        EXPECT_EQ(live.Font().glyph_count, written.glyph_count);
+        EXPECT_EQ(live.Font().line_advance, written.line_advance);
+        const bmf_glyph* a = bmf_find(&live.Font(), 'A');
+        const bmf_glyph* b = bmf_find(&written, 'A');
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(a->width, b->width);
+        EXPECT_EQ(a->rows, b->rows);
+        EXPECT_EQ(a->pixels != nullptr && b->pixels != nullptr && std::memcmp(a->pixels, b->pixels, size_t(a->width) * a->rows) == 0, true);
+        ::DeleteFileA(path.c_str());
+    };
+    expectAsConverted("12pt");
+
+    // A height step, a typed height, another face, another font: each is shown.
+    RECT before = {}, after = {};
+    ASSERT_TRUE(live.GlyphCellRect('A', before));
+    NMUPDOWN step = {};
+    step.hdr.hwndFrom = Item(IDC_HEIGHT_SPIN);
+    step.hdr.idFrom = IDC_HEIGHT_SPIN;
+    step.hdr.code = UDN_DELTAPOS;
+    step.iPos = 768;
+    step.iDelta = 64;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_HEIGHT_SPIN, reinterpret_cast<LPARAM>(&step));
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Regular, 13.000 points");
+    expectAsConverted("13pt");
+
+    HWND height = Item(IDC_HEIGHT_EDIT);
+    ::SendMessageA(height, EM_SETSEL, 0, -1);
+    for (char c : std::string("2048")) {
+        ::SendMessageA(height, WM_CHAR, static_cast<WPARAM>(c), 1);
+        ::SendMessageA(height, WM_KEYUP, static_cast<WPARAM>(c), 0xC0000001);
+    }
+    ASSERT_TRUE(live.GlyphCellRect('A', after));
+    EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "32 points after 12";
+    expectAsConverted("32pt");
+
+    step.hdr.hwndFrom = Item(IDC_FACE_INDEX_SPIN);
+    step.hdr.idFrom = IDC_FACE_INDEX_SPIN;
+    step.iPos = 0;
+    step.iDelta = 1;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_FACE_INDEX_SPIN, reinterpret_cast<LPARAM>(&step));
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Mono Regular, 32.000 points");
+    expectAsConverted("mono");
+
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kNotAFont})), 0);
+    EXPECT_EQ(live.Problem(), "No font is loaded: choose a font file with \"Edit\" to see it here.");
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kDejaVuSans})), 0);
+    EXPECT_EQ(live.Problem(), "");
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - DejaVu Sans Book, 32.000 points");
+    expectAsConverted("dejavu");
+    Screenshot(live.m_hWnd).Save(QUILLOR_APP_OUT_DIR "\\live-preview-dejavu-sans-32pt.bmp");  // for people to look at
+
+    // Closed, it is drawn no more; "Preview last output" is a window of its own.
+    EXPECT_EQ(m_dlg->m_Preview.m_hWnd, nullptr);
+    ::DestroyWindow(live.m_hWnd);
+    EXPECT_EQ(live.m_hWnd, nullptr);
+    step.hdr.hwndFrom = Item(IDC_HEIGHT_SPIN);
+    step.hdr.idFrom = IDC_HEIGHT_SPIN;
+    step.iPos = 2048;
+    step.iDelta = 1;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_HEIGHT_SPIN, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(m_dlg->m_Settings.Height, 2049);
+    EXPECT_EQ(live.m_hWnd, nullptr);
+    EXPECT_EQ(FilesIn(folder.Path()), 0) << "the live preview writes no file";
 }
 
 // A 1-point font's cells are a few pixels tall: the rows are still as far apart
