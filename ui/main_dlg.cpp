@@ -214,6 +214,9 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_HeightEdit->m_nMax = kMaxHeight;
 
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
+    // A path too long for its line shows its end (the file's name), not its start.
+    HWND path = GetDlgItem(IDC_FONT_PATH);
+    ::SetWindowLongA(path, GWL_STYLE, ::GetWindowLongA(path, GWL_STYLE) | SS_PATHELLIPSIS);
     m_Log.SubclassWindow(GetDlgItem(IDC_LOG));
     ::SendMessageA(m_Log.m_hWnd, EM_EXLIMITTEXT, 0, kLogTextLimit);
     if (!m_StartupLog.empty()) {
@@ -249,6 +252,20 @@ LRESULT CMainDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&) {
     ::SetWindowPos(m_GoButton, nullptr, client.right - go.left, go.top, go.right, go.bottom, flags);
     ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + log.left, log.top, client.right - client.left - log.right,
                    client.bottom - log.bottom, flags);
+    return 0;
+}
+
+LRESULT CMainDlg::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    if (m_hWnd == nullptr) {
+        return 0;
+    }
+    RECT minimum = {0, 0, 340, 150};
+    ::MapDialogRect(m_hWnd, &minimum);
+    ::AdjustWindowRectEx(&minimum, static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    limits->ptMinTrackSize.x = minimum.right - minimum.left;
+    limits->ptMinTrackSize.y = minimum.bottom - minimum.top;
     return 0;
 }
 
@@ -307,6 +324,11 @@ LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
+    // Nothing to convert: said at once rather than after a file has been chosen.
+    if (!(m_Font.LibraryReady && m_Font.FaceReady)) {
+        CoreLog(m_Log).AppendText("Error writing font - no font loaded", false, false);
+        return 0;
+    }
     const std::wstring proposed = WideFromUtf8(m_Settings.LastOutputFile).substr(0, kMaxProposedName);
     CFileDialog chooser(FALSE, L"bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {

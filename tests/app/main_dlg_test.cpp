@@ -397,7 +397,7 @@ TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
     const auto y = [&](int pixels) { return static_cast<LONG>(::MulDiv(pixels, units.bottom, 13)); };
     struct Case {
         int Width, Height;
-    } cases[] = {{700, 500}, {420, 300}, {90, 150}};
+    } cases[] = {{700, 500}, {520, 240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
         RECT frame = {0, 0, c.Width, c.Height};
@@ -406,6 +406,7 @@ TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
                        SWP_NOZORDER | SWP_NOMOVE);
         RECT client = {};
         ::GetClientRect(m_window, &client);
+        ASSERT_EQ(client.right, c.Width);
         ExpectRect(ChildRect(Item(IDC_GO)), client.right - x(100), y(145), client.right - x(100) + x(90),
                    y(145) + y(23));
         RECT log = ChildRect(Item(IDC_LOG));
@@ -414,6 +415,41 @@ TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
         EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - x(20), 0));
         EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - y(190), 0));
     }
+}
+
+// Dragged smaller, the window stops at a client area of 340 by 150 dialog
+// units, where the rows, "Go" and a few lines of the log still show.
+TEST_F(MainDialog, TheWindowHasAMinimumSizeThatKeepsEveryControlInView) {
+    Open(kDejaVuSans);
+    RECT minimum = {0, 0, 340, 150};
+    ::MapDialogRect(m_window, &minimum);
+    MINMAXINFO limits = {};
+    ::SendMessageA(m_window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT frame = minimum;
+    ::AdjustWindowRectEx(&frame, ::GetWindowLongA(m_window, GWL_STYLE), FALSE, ::GetWindowLongA(m_window, GWL_EXSTYLE));
+    EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+
+    // At that size nothing is outside the client area and the log has room for lines.
+    ::SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOMOVE);
+    RECT client = {};
+    ::GetClientRect(m_window, &client);
+    for (int id : {IDC_GO, IDC_LOG, IDC_HEIGHT_LABEL, IDC_HEIGHT_EDIT}) {
+        const RECT rect = ChildRect(Item(id));
+        EXPECT_LE(rect.right, client.right) << id;
+        EXPECT_LE(rect.bottom, client.bottom) << id;
+    }
+    const RECT log = ChildRect(Item(IDC_LOG));
+    EXPECT_GT(log.bottom - log.top, 3 * 13) << "room for three lines";
+    EXPECT_GE(ChildRect(Item(IDC_GO)).top, ChildRect(Item(IDC_HEIGHT_EDIT)).bottom);
+}
+
+// A path longer than its line shows its end, the file's name.
+TEST_F(MainDialog, ALongFontPathShowsItsEnd) {
+    Open(kDejaVuSans);
+    EXPECT_TRUE(::GetWindowLongA(Item(IDC_FONT_PATH), GWL_STYLE) & SS_PATHELLIPSIS);
+    EXPECT_EQ(Text(IDC_FONT_PATH), kDejaVuSans) << "the text itself is whole";
 }
 
 TEST_F(MainDialog, CloseSavesAndPostsTheQuitMessageWhileCancelDoesNothing) {

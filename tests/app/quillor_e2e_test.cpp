@@ -286,20 +286,25 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     EXPECT_EQ(lastOutput, output);
 }
 
-TEST_F(QuillorApp, GoWithNoFaceOpenAsksForTheFileThenReportsNoFontAndWritesNothing) {
+TEST_F(QuillorApp, GoWithNoFaceOpenSaysSoAtOnceWithoutAskingForAFile) {
     StartQuillor();
     ASSERT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
-    const std::string output = OutPath("nothing.bmf");
-    ConvertTo(output);
-    EXPECT_EQ(Log(), kNotOpened + "Error writing font - no font loaded\r\n");
-    // Each message ends its own line: a second one does not run on from the first.
-    ConvertTo(output);
-    EXPECT_EQ(Log(), kNotOpened + "Error writing font - no font loaded\r\nError writing font - no font loaded\r\n");
-    EXPECT_FALSE(FileExists(output));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        Click(m_app.Item(IDC_GO));
+        std::string expected = kNotOpened;
+        for (int i = 0; i < press; ++i) {
+            expected += "Error writing font - no font loaded\r\n";  // each on a line of its own
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Log() == expected; })) << Log();
+        // The message comes from the click's handler, which would have opened the chooser first.
+        EXPECT_EQ(m_app.WaitForOtherWindow(0), nullptr) << "a chooser came up";
+        EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
+    }
     CloseQuillor();
     std::string lastOutput;
     ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
-    EXPECT_EQ(lastOutput, output) << "the chosen path is kept even though nothing was written";
+    EXPECT_EQ(lastOutput, "arial.bmf") << "no file was chosen";
 }
 
 TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
