@@ -62,8 +62,7 @@ void RemoveBatch() {
 
 void OpenFace(FontState& font, benchmark::State& state) {
     CountingLog log;
-    int loaded = -1;
-    LoadFontFace(font, kFont, 0, loaded, log);
+    LoadFontFace(font, kFont, 0, log);
     if (!font.FaceReady) {
         state.SkipWithError("cannot open DejaVuSans.ttf");
     }
@@ -78,6 +77,37 @@ void BM_ConvertFontToBmf(benchmark::State& state) {
         CountingLog log;
         ConvertFontToBmf(font, height, 72, out.c_str(), log);
         benchmark::DoNotOptimize(log.Count);
+    }
+    std::remove(out.c_str());
+}
+
+// The core's entry as quillorc calls it: one image kept from one conversion
+// to the next, so that its pixel arrays are not fresh memory each time.
+void BM_ConvertEntryReusedImage(benchmark::State& state) {
+    FontState font;
+    OpenFace(font, state);
+    BmfConversionRequest request;
+    request.Height = static_cast<int>(state.range(0)) * 64;
+    const std::string out = OutputPath();
+    std::unique_ptr<BmfImage> image(new BmfImage());
+    for (auto _ : state) {
+        CountingLog log;
+        benchmark::DoNotOptimize(ConvertFontToBmf(font, request, out.c_str(), *image, log).Written);
+    }
+    std::remove(out.c_str());
+}
+
+// The two fonts found by fuzzing whose huge outlines once took seconds each.
+void BM_FuzzCase(benchmark::State& state) {
+    const std::string path = std::string(QUILLOR_FUZZ_CASE_DIR) + (state.range(0) == 1 ? "/slow-raster-1.ttf"
+                                                                                         : "/slow-raster-2.ttf");
+    FontState font;
+    CountingLog loadLog;
+    LoadFontFace(font, path.c_str(), 0, loadLog);
+    const std::string out = OutputPath();
+    for (auto _ : state) {
+        CountingLog log;
+        benchmark::DoNotOptimize(ConvertFontToBmf(font, 768, 72, out.c_str(), log));
     }
     std::remove(out.c_str());
 }
@@ -141,6 +171,8 @@ int Cores() {
 BENCHMARK(BM_FreeTypeLoadRenderOnce)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderBmfImage)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFontToBmf)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertEntryReusedImage)->Arg(12)->Arg(48)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FuzzCase)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Batch24Sizes)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(Cores())->ArgName("jobs")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
     std::vector<double> core;
     int messages = 0;
     FontState font;
-    int loaded = -1;
     KeptLog loadLog;
-    LoadFontFace(font, kFont, kFace, loaded, loadLog);
+    LoadFontFace(font, kFont, kFace, loadLog);
     for (int run = 0; run < runs; ++run) {
         KeptLog log;
         ::DeleteFileA(g_outputPath.c_str());

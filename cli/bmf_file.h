@@ -10,9 +10,9 @@
 
 #include "bmf_reader.h"
 
-// The largest file the format can describe: 256 records and 256 blocks of
-// 255 x 255 pixels. Anything longer is refused before it is read.
-constexpr std::uint64_t kBmfMaxFileSize = 8 + 256 * 6 + 256 * (2 + 255 * 255);
+// The largest file the format can describe (BMF_MAX_FILE_SIZE): anything
+// longer is refused before it is read.
+constexpr std::uint64_t kBmfMaxFileSize = BMF_MAX_FILE_SIZE;
 
 struct LoadedBmf {
     std::vector<std::uint8_t> Bytes;  // the font's glyphs point into these

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli_report.h"
+
 namespace {
 
 const OptionSpec* FindLong(const CommandSpec& command, const std::string& name) {
@@ -150,12 +152,9 @@ bool ParseArguments(const CommandSpec& command, const std::vector<std::string>& 
 }
 
 int ReportUsageError(const std::string& message, const CommandSpec* command) {
-    std::fprintf(stderr, "quillorc: %s\n", message.c_str());
-    if (command != nullptr) {
-        std::fprintf(stderr, "Try 'quillorc %s --help'.\n", command->Name);
-    } else {
-        std::fprintf(stderr, "Try 'quillorc --help'.\n");
-    }
+    const std::string hint = command != nullptr ? std::string("Try 'quillorc ") + command->Name + " --help'."
+                                                : std::string("Try 'quillorc --help'.");
+    WriteError("quillorc: " + message + "\n" + hint + "\n");
     return kExitUsage;
 }
 
@@ -272,4 +271,20 @@ std::optional<std::string> ParseCodeList(const char* option, const std::string& 
         }
     }
     return std::nullopt;
+}
+
+std::string CodeRanges(const std::vector<int>& codes) {
+    std::string text;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) {
+            ++j;
+        }
+        text += (text.empty() ? "" : ",") + std::to_string(codes[i]);
+        if (j > i) {
+            text += "-" + std::to_string(codes[j]);
+        }
+        i = j + 1;
+    }
+    return text;
 }

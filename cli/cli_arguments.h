@@ -68,3 +68,5 @@ std::optional<std::string> ParsePointSize(const char* option, const std::string&
 std::optional<std::string> ParseCodeList(const char* option, const std::string& text, bool (&keep)[256]);
 // Splits a comma-separated list; an empty item is kept as an empty string.
 std::vector<std::string> SplitList(const std::string& text);
+// Codes (ascending) as the list that ParseCodeList reads: "0-31,127,160-255".
+std::string CodeRanges(const std::vector<int>& codes);

@@ -12,6 +12,7 @@ extern const CommandSpec kConvertCommand;
 extern const CommandSpec kFacesCommand;
 extern const CommandSpec kInfoCommand;
 extern const CommandSpec kPreviewCommand;
+extern const CommandSpec kCharsetsCommand;
 
 // Every command, in the order that --help lists them.
 std::vector<const CommandSpec*> AllCommands();

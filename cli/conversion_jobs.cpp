@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -11,36 +12,54 @@
 #include <malloc.h>
 #endif
 
+#include "cli_arguments.h"
 #include "cli_face_info.h"
 #include "file_names.h"
+#include "cli_files.h"
 #include "cli_log.h"
+#include "cli_report.h"
 #include "font_face.h"
 
 namespace {
 
 // One job's font and working image, kept from one request to the next while
-// the requests name the same face.
+// the requests name the same face; each request is one call of the core's entry.
 class Converter {
 public:
     explicit Converter(const BmfRenderOptions& options) : options_(options), image_(new BmfImage()) {}
 
     ConversionOutcome Convert(const ConversionRequest& request) {
         ConversionOutcome outcome;
+        if (!request.FontProblem.empty()) {
+            outcome.FontFailed = true;
+            outcome.Problem = request.FontProblem;
+            return outcome;
+        }
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
-            int loaded = -1;
-            LoadFontFace(font_, Utf8FromAnsi(request.FontPath).c_str(), request.FaceIndex, loaded, log);
+            // The core takes UTF-8 names; ours are in the ANSI code page.
+            LoadFontFace(font_, Utf8FromAnsi(request.FontPath).c_str(), request.FaceIndex, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
                 // The load said why; "no font loaded" on top would add nothing.
+                outcome.FontFailed = true;
                 outcome.Messages = std::move(log.Messages);
                 return outcome;
             }
         }
-        outcome.Rendered = RenderBmfImage(font_, request.Height, request.Dpi, options_, *image_, log);
+        BmfConversionRequest conversion;
+        conversion.Height = request.Height;
+        conversion.Dpi = request.Dpi;
+        conversion.Options = options_;
+        BmfConversionResult result =
+            ConvertFontToBmf(font_, conversion, nullptr, *image_, log);  // rendered; saved below
+        outcome.Rendered = result.Rendered;
         if (!outcome.Rendered) {
-            if (font_.FaceReady) {
+            // The sizes a bitmap face takes, where the size was what it refused.
+            const bool sizeRefused =
+                !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
+            if (font_.FaceReady && sizeRefused) {
                 const std::string hint = BitmapSizesHint(font_.Face);
                 if (!hint.empty()) {
                     log.Messages.push_back(hint);
@@ -49,13 +68,46 @@ public:
             outcome.Messages = std::move(log.Messages);
             return outcome;
         }
-        for (bool available : image_->Available) {
-            outcome.GlyphCount += available ? 1 : 0;
+        for (int code = 0; code < kBmfCodeCount; ++code) {
+            outcome.GlyphCount += image_->Available[code] ? 1 : 0;
+            if (options_.Characters[code] != kBmfNoCharacter && !image_->Available[code]) {
+                outcome.Missing.push_back(code);
+            }
         }
         outcome.Header = image_->Header;
-        outcome.Written = SaveBmfImage(*image_, Utf8FromAnsi(request.OutputPath).c_str(), log);
+        if (ReportEmptyBmfImage(*image_, log)) {
+            outcome.Messages = std::move(log.Messages);
+            return outcome;
+        }
+        outcome.Messages = std::move(log.Messages);
+        if (request.Strict && !outcome.Missing.empty()) {
+            outcome.Problem = "--strict: " + std::to_string(outcome.Missing.size()) +
+                              (outcome.Missing.size() == 1 ? " code" : " codes") + " asked for " +
+                              (outcome.Missing.size() == 1 ? "has" : "have") + " no glyph (" +
+                              CodeRanges(outcome.Missing) + "), so the file is not written";
+            return outcome;
+        }
+        if (request.KeepBytes) {
+            outcome.Bytes = EncodeBmfImage(*image_);
+            outcome.Written = true;
+            outcome.FileSize = outcome.Bytes.size();
+            return outcome;
+        }
+        if (request.MakeFolders) {
+            if (std::optional<std::string> problem = MakeFoldersFor(request.OutputPath)) {
+                outcome.Problem = *problem;
+                return outcome;
+            }
+        }
+        int error = 0;
+        log.Messages = std::move(outcome.Messages);
+        outcome.Written = SaveConvertedBmf(*image_, Utf8FromAnsi(request.OutputPath).c_str(), result, log,
+                                          OpenBmfOutputStream, &error);
         outcome.FileSize = outcome.Written ? BmfImageFileSize(*image_) : 0;
         outcome.Messages = std::move(log.Messages);
+        if (!outcome.Written) {
+            outcome.Problem = "cannot write: " + SystemReason(error);
+        }
         return outcome;
     }
 

@@ -11,22 +11,33 @@
 #include <vector>
 
 #include "bmf_export.h"
+#include "conversion_limits.h"
 
 struct ConversionRequest {
     std::string FontPath;
     int FaceIndex = 0;
-    int Height = 768;
-    int Dpi = 72;
+    int Height = kDefaultHeight;
+    int Dpi = kDefaultDpi;
     std::string OutputPath;
+    // Set when the font was refused before any job began (the file cannot be
+    // read, it has no such face): the job only reports it.
+    std::string FontProblem;
+    bool Strict = false;      // a code asked for and missing keeps the file from being written
+    bool KeepBytes = false;   // nothing written: the file's bytes are kept in the outcome
+    bool MakeFolders = true;  // the output's missing folders are made
 };
 
 struct ConversionOutcome {
     std::vector<std::string> Messages;  // in the order the core logged them
+    bool FontFailed = false;            // the font or face could not be opened: Messages say why
     bool Rendered = false;              // the face was open and took the size
-    bool Written = false;               // the file is complete at OutputPath
+    bool Written = false;               // the file is complete at OutputPath (or in Bytes)
     int GlyphCount = 0;                 // codes in the file
+    std::vector<int> Missing;           // codes asked for that have no glyph, ascending
     BmfHeader Header;
     std::uint64_t FileSize = 0;         // bytes of the file
+    std::vector<std::uint8_t> Bytes;    // the file, for KeepBytes
+    std::string Problem;                // the command's own reason, before the core's messages
 };
 
 struct ConversionCallbacks {

@@ -22,7 +22,13 @@ struct FaceRow {
     std::string Style;
     bool Scalable = false;
     std::vector<int> Strikes;
-    int Codes = 0;
+    struct Charmap {
+        std::string Name;
+        int Platform, Encoding;
+    };
+    std::vector<Charmap> Charmaps;  // in the face's order
+    std::string Default;            // "unicode" or "font": what convert uses unless told
+    int Codes = 0;                  // through that charmap
 };
 
 FaceRow DescribeFace(FT_Face face, long index, const std::uint32_t (&characters)[256]) {
@@ -33,22 +39,36 @@ FaceRow DescribeFace(FT_Face face, long index, const std::uint32_t (&characters)
     row.Style = face->style_name != nullptr ? face->style_name : "";
     row.Scalable = FT_IS_SCALABLE(face);
     row.Strikes = StrikePixelSizes(face);
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        FT_CharMap charmap = face->charmaps[i];
+        row.Charmaps.push_back({CharmapName(face, charmap), charmap->platform_id, charmap->encoding_id});
+    }
+    const std::vector<std::string> choices = CharmapChoices(face);
+    row.Default = choices.empty() ? std::string() : choices.front();
     row.Codes = MappedCodeCount(face, characters);
     return row;
 }
 
 void PrintTable(const std::vector<FaceRow>& rows, const std::string& charset) {
     std::vector<std::vector<std::string>> cells = {
-        {"FACE", "FAMILY", "STYLE", "SCALABLE", "STRIKES (PIXELS)", "CODES (" + charset + ")"}};
+        {"FACE", "FAMILY", "STYLE", "SCALABLE", "STRIKES (PIXELS)", "CODES (" + charset + ")", "CHARMAPS"}};
     for (const FaceRow& row : rows) {
         if (!row.Opened) {
-            cells.push_back({std::to_string(row.Index), "(cannot be opened)", "", "", "", ""});
+            cells.push_back({std::to_string(row.Index), "(cannot be opened)", "", "", "", "", ""});
             continue;
         }
+        // The charmaps by name and (platform,encoding); the codes of a face
+        // without a Unicode charmap are the font's own, whatever the charset.
+        std::string charmaps;
+        for (const FaceRow::Charmap& charmap : row.Charmaps) {
+            charmaps += (charmaps.empty() ? "" : ", ") + charmap.Name + " (" + std::to_string(charmap.Platform) + "," +
+                        std::to_string(charmap.Encoding) + ")";
+        }
+        const std::string codes = std::to_string(row.Codes) + " of 256" + (row.Default == "font" ? " (font's own)" : "");
         cells.push_back({std::to_string(row.Index), row.Family.empty() ? "-" : row.Family,
                          row.Style.empty() ? "-" : row.Style, row.Scalable ? "yes" : "no",
-                         row.Strikes.empty() ? "-" : JoinSizes(row.Strikes, ","),
-                         std::to_string(row.Codes) + " of 256"});
+                         row.Strikes.empty() ? "-" : JoinSizes(row.Strikes, ","), codes,
+                         charmaps.empty() ? "-" : charmaps});
     }
     std::vector<std::size_t> widths(cells[0].size(), 0);
     for (const auto& line : cells) {
@@ -65,7 +85,7 @@ void PrintTable(const std::vector<FaceRow>& rows, const std::string& charset) {
             }
         }
         text.erase(text.find_last_not_of(' ') + 1);
-        std::printf("%s\n", text.c_str());
+        PrintOutput("%s\n", text.c_str());
     }
 }
 
@@ -79,10 +99,17 @@ nlohmann::ordered_json FacesJson(const std::string& font, const std::string& cha
             face["scalable"] = row.Scalable;
             face["strikes"] = row.Strikes;
             face["codes"] = row.Codes;
+            nlohmann::ordered_json charmaps = nlohmann::ordered_json::array();
+            for (const FaceRow::Charmap& charmap : row.Charmaps) {
+                charmaps.push_back(
+                    {{"name", charmap.Name}, {"platform", charmap.Platform}, {"encoding", charmap.Encoding}});
+            }
+            face["charmaps"] = charmaps;
+            face["charmap"] = row.Default.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(row.Default);
         }
         faces.push_back(face);
     }
-    return {{"font", ToUtf8(font)}, {"charset", charset}, {"faces", faces}};
+    return {{"font", ToUtf8(font)}, {"charset", charset}, {"faces", faces}, {"message", nullptr}};
 }
 
 int RunFaces(const ParsedArguments& arguments) {
@@ -93,18 +120,29 @@ int RunFaces(const ParsedArguments& arguments) {
     if (!CharsetCharacters(charset, characters, error)) {
         return ReportUsageError(error, &kFacesCommand);
     }
-    if (std::optional<std::string> problem = FontFileProblem(font)) {
-        PrintProblem(*problem);
+    const bool json = arguments.Has("--json");
+    // A font that cannot be listed: its reason on standard error, and with
+    // --json a document that says so.
+    auto refuse = [&](const std::vector<std::string>& reasons) {
+        PrintMessages(reasons, "quillorc: " + font);
+        if (json) {
+            std::string message;
+            for (const std::string& reason : reasons) {
+                message += (message.empty() ? "" : "\n") + reason;
+            }
+            PrintJson({{"font", ToUtf8(font)}, {"charset", charset}, {"faces", nullptr}, {"message", ToUtf8(message)}});
+        }
         return kExitFailure;
+    };
+    if (std::optional<std::string> problem = FontFileProblem(font)) {
+        return refuse({*problem});
     }
     // The first face with the core's loading, so that a bad file gets its words.
     FontState state;
     MessageList log;
-    int loaded = -1;
-    LoadFontFace(state, Utf8FromAnsi(font).c_str(), 0, loaded, log);
+    LoadFontFace(state, Utf8FromAnsi(font).c_str(), 0, log);  // the core takes UTF-8 names
     if (!state.FaceReady) {
-        PrintMessages(log.Messages, std::string());
-        return kExitFailure;
+        return refuse(log.Messages);
     }
     std::vector<FaceRow> rows = {DescribeFace(state.Face, 0, characters)};
     bool allOpened = true;
@@ -120,7 +158,7 @@ int RunFaces(const ParsedArguments& arguments) {
         rows.push_back(DescribeFace(face, index, characters));
         FT_Done_Face(face);
     }
-    if (arguments.Has("--json")) {
+    if (json) {
         PrintJson(FacesJson(font, charset, rows));
     } else {
         PrintTable(rows, charset);
@@ -134,7 +172,7 @@ const CommandSpec kFacesCommand = {
     "faces",
     "FONT [options]",
     "Lists the faces of FONT: family, style, scalable or not, a bitmap face's strike sizes in pixels\n"
-    "  (the only sizes at which it converts) and how many of the 256 codes it maps.",
+    "  (the only sizes at which it converts), how many of the 256 codes it maps and its charmaps.",
     1,
     1,
     {

@@ -15,13 +15,13 @@ bool IsPrintableAscii(int code) { return code > 0x20 && code < 0x7F; }
 
 void PrintText(const std::string& path, const LoadedBmf& loaded) {
     const bmf_font& font = *loaded.Font;
-    std::printf("%s: %d glyphs, %lu bytes\n", path.c_str(), font.glyph_count,
+    PrintOutput("%s: %d glyphs, %lu bytes\n", path.c_str(), font.glyph_count,
                 static_cast<unsigned long>(loaded.Bytes.size()));
-    std::printf("header: GlyphCount %d, LineHeight %d, Ascent %d, Descent %d (font units / 64, not pixels)\n",
+    PrintOutput("header: GlyphCount %d, LineHeight %d, Ascent %d, Descent %d (font units / 64, not pixels)\n",
                 font.count_byte, font.line_height, font.ascent, font.descent);
-    std::printf("layout: baseline %d, line advance %d, lowest row %d (pixels, from the glyphs)\n", font.baseline,
+    PrintOutput("layout: baseline %d, line advance %d, lowest row %d (pixels, from the glyphs)\n", font.baseline,
                 font.line_advance, font.lowest_row);
-    std::printf("CODE  CHAR  ADVANCE  LEFT  TOP  RIGHT  BOTTOM  WIDTH  ROWS  RISE\n");
+    PrintOutput("CODE  CHAR  ADVANCE  LEFT  TOP  RIGHT  BOTTOM  WIDTH  ROWS  RISE\n");
     for (int i = 0; i < font.glyph_count; ++i) {
         const bmf_glyph& g = font.glyphs[i];
         const char ch[2] = {IsPrintableAscii(g.code) ? static_cast<char>(g.code) : ' ', '\0'};
@@ -30,7 +30,7 @@ void PrintText(const std::string& path, const LoadedBmf& loaded) {
         if (g.advance != g.advance_byte) {
             advance += " (" + std::to_string(g.advance) + ")";
         }
-        std::printf("%4d  %4s  %7s  %4d  %3d  %5d  %6d  %5d  %4d  %4d\n", g.code, ch, advance.c_str(), g.left, g.top,
+        PrintOutput("%4d  %4s  %7s  %4d  %3d  %5d  %6d  %5d  %4d  %4d\n", g.code, ch, advance.c_str(), g.left, g.top,
                     g.right, g.bottom, g.width, g.rows, g.rise);
     }
 }

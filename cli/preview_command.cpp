@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "cli_files.h"
 #include "cli_report.h"
 #include "proof_sheet.h"
 
@@ -19,6 +20,21 @@ int RunPreview(const ParsedArguments& arguments) {
             return ReportUsageError(*error, &kPreviewCommand);
         }
     }
+    if (IsSameFile(path, *output)) {
+        return ReportUsageError("refusing to write the sheet '" + *output + "': it is the BMF file '" + path +
+                                    "' itself",
+                                &kPreviewCommand);
+    }
+    // The sheet replaces only a file that is a sheet (a PNG) unless told.
+    if (!arguments.Has("--force")) {
+        if (std::optional<std::string> start = FileStart(*output, kPngSignatureSize)) {
+            if (!IsPngSignature(*start)) {
+                return ReportUsageError("refusing to write the sheet over '" + *output +
+                                            "': it is there already and is not a PNG file (--force replaces it)",
+                                        &kPreviewCommand);
+            }
+        }
+    }
     const std::string* text = arguments.Value("--text");
     if (std::optional<std::string> problem =
             WriteBmfPreview(path, *output, text ? *text : kDefaultSampleText, static_cast<int>(scale))) {
@@ -32,7 +48,7 @@ int RunPreview(const ParsedArguments& arguments) {
 
 const CommandSpec kPreviewCommand = {
     "preview",
-    "FILE.bmf -o SHEET.png [--text TEXT] [--scale N]",
+    "FILE.bmf -o SHEET.png [--text TEXT] [--scale N] [--force]",
     "Draws the proof sheet of a BMF file through the reader library: every glyph in a 16-column grid\n"
     "  by code with its code above it, the cell edges (gray), each glyph's advance over the line's\n"
     "  height (blue) and the baseline row (red), then a sample text laid out with the file's metrics.",
@@ -44,6 +60,8 @@ const CommandSpec kPreviewCommand = {
          "the sample text; a line break in it starts a new line; outside Windows, UTF-8 characters up to U+00FF "
          "become their codes (default: \"" QUILLOR_DEFAULT_SAMPLE_TEXT "\")"},
         {"--scale", nullptr, "N", "enlarge the sheet N times, whole pixels, 1 to 16 (default: 1)"},
+        {"--force", nullptr, nullptr,
+         "replace SHEET.png even when the file there is not a PNG (default: such a file is refused, exit 2)"},
     },
     RunPreview,
 };

@@ -7,6 +7,8 @@
 
 #include "bmf_file.h"
 #include "cli_files.h"
+#include "file_names.h"
+#include "output_file.h"
 
 #include <stb_easy_font.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -268,6 +270,11 @@ std::optional<std::string> MakeProofSheet(const bmf_font& font, const std::strin
     return std::nullopt;
 }
 
+bool IsPngSignature(const std::string& bytes) {
+    static const char signature[kPngSignatureSize + 1] = "\x89PNG\r\n\x1a\n";
+    return bytes.size() >= kPngSignatureSize && bytes.compare(0, kPngSignatureSize, signature, kPngSignatureSize) == 0;
+}
+
 std::optional<std::string> WriteProofSheetPng(const ProofSheet& sheet, const std::string& path) {
     std::vector<unsigned char> png;
     const auto append = [](void* context, void* data, int size) {
@@ -278,17 +285,16 @@ std::optional<std::string> WriteProofSheetPng(const ProofSheet& sheet, const std
     if (stbi_write_png_to_func(append, &png, sheet.Width, sheet.Height, 3, sheet.Rgb.data(), sheet.Width * 3) == 0) {
         return "cannot encode the sheet for '" + path + "'";
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return "cannot write '" + path + "': " + std::strerror(errno);
+    // Through the core's writer: an earlier sheet is only ever replaced by a
+    // whole one, and an interrupted run leaves no part of one.
+    int error = 0;
+    // The core takes UTF-8 names; ours are in the ANSI code page.
+    switch (WriteOutputFile(Utf8FromAnsi(path).c_str(), png.data(), png.size(), OpenOutputStream, &error)) {
+    case OutputFileResult::Written: return std::nullopt;
+    case OutputFileResult::NotWrittenInPlace: std::remove(path.c_str()); break;
+    default: break;
     }
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    const int error = errno;
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(path.c_str());
-        return "cannot write '" + path + "': " + std::strerror(written ? errno : error);
-    }
-    return std::nullopt;
+    return path + ": cannot write: " + (error != 0 ? std::string(std::strerror(error)) : std::string("unknown error"));
 }
 
 std::optional<std::string> WriteBmfPreview(const std::string& bmfPath, const std::string& pngPath,

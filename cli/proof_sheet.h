@@ -57,6 +57,10 @@ std::string SampleTextCodes(const std::string& text);
 std::optional<std::string> MakeProofSheet(const bmf_font& font, const std::string& sampleCodes, int scale,
                                           ProofSheet& sheet, ProofSheetLayout* layout = nullptr);
 
+// The eight bytes that every PNG file starts with.
+constexpr std::size_t kPngSignatureSize = 8;
+bool IsPngSignature(const std::string& bytes);
+
 // Writes the sheet as an RGB PNG (stb_image_write); a message naming the file on failure.
 std::optional<std::string> WriteProofSheetPng(const ProofSheet& sheet, const std::string& path);
 

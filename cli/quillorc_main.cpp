@@ -7,7 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#include <shellapi.h>
+
+#include "cli_command_line.h"
 #endif
 
 #include <ft2build.h>
@@ -15,23 +16,30 @@
 
 #include "cli_arguments.h"
 #include "cli_commands.h"
+#include "cli_interrupt.h"
+#include "cli_report.h"
 #include "quillor_version.h"
 
 namespace {
 
 void PrintHelp() {
-    std::printf("quillorc %s - converts a scalable font into BMF bitmap fonts (codes 0-255)\n\n", QUILLOR_VERSION_STRING);
-    std::printf("Usage:\n");
+    PrintOutput("quillorc %s - converts a scalable font into BMF bitmap fonts (codes 0-255)\n\n", QUILLOR_VERSION_STRING);
+    PrintOutput("Usage:\n");
     for (const CommandSpec* command : AllCommands()) {
-        std::printf("  quillorc %s %s\n", command->Name, command->Synopsis);
+        PrintOutput("  quillorc %s %s\n", command->Name, command->Synopsis);
     }
-    std::printf("  quillorc COMMAND --help\n  quillorc --help | --version\n\nCommands and their options:\n");
+    PrintOutput("  quillorc COMMAND --help\n  quillorc --help | --version\n\nCommands and their options:\n");
     for (const CommandSpec* command : AllCommands()) {
-        std::printf("\n%s", CommandHelp(*command).c_str());
+        PrintOutput("\n%s", CommandHelp(*command).c_str());
     }
-    std::printf("\nExit status: 0 when everything asked for was done, 1 when a file could not be converted\n"
-                "or read (its message says why; the others are still written), 2 for a wrong command line\n"
-                "(nothing is written). Messages go to standard error, data to standard output.\n");
+    PrintOutput("\nExit status: 0 when everything asked for was done; 1 when a file could not be converted, written\n"
+                "or read (its message, \"quillorc: FILE: reason\", says why; the other files are still written) or\n"
+                "when standard output could not take what was written to it; 2 for a wrong command line or\n"
+                "outputs that would land on an input or on each other (nothing is written); 128 + the signal\n"
+                "when SIGINT (130), SIGTERM (143) or SIGHUP (129) ended the run (on Windows Ctrl+C and\n"
+                "Ctrl+Break 130, the console's closing 143): files finished by then are whole, and no temporary\n"
+                "file is left. Messages go to standard error, data to standard output; a reader of standard\n"
+                "output that goes away ends the run without a message.\n");
 }
 
 // The FreeType that this process runs on, which for a shared library can be
@@ -64,28 +72,22 @@ bool WantsHelp(const std::vector<std::string>& words) {
 // and the C runtime open files by; a character it cannot hold would become a
 // look-alike that may name another file, so it is refused instead.
 bool CommandLineWords(std::vector<std::string>& words, std::string& error) {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) {
-        error = "cannot read the command line";
-        return false;
-    }
-    bool ok = true;
-    for (int i = 1; i < count && ok; ++i) {
+    const std::vector<std::wstring> wide = SplitCommandLine(GetCommandLineW());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
         BOOL lossy = FALSE;
-        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, nullptr, 0, nullptr, &lossy);
+        const int length =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i].c_str(), -1, nullptr, 0, nullptr, &lossy);
         std::string word(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], -1, &word[0], length, nullptr, &lossy);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i].c_str(), -1, &word[0], length, nullptr, &lossy);
         word.resize(std::strlen(word.c_str()));
         if (lossy) {
-            error = "argument " + std::to_string(i) + " ('" + word +
+            error = "argument " + std::to_string(i + 1) + " ('" + word +
                     "') holds characters that this system's code page cannot spell; FreeType could not open it";
-            ok = false;
+            return false;
         }
         words.push_back(word);
     }
-    LocalFree(wide);
-    return ok;
+    return true;
 }
 #else
 bool CommandLineWords(int argc, char** argv, std::vector<std::string>& words) {
@@ -94,9 +96,43 @@ bool CommandLineWords(int argc, char** argv, std::vector<std::string>& words) {
 }
 #endif
 
+int RunCommandLine(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return ReportUsageError("no command given", nullptr);
+    }
+    if (words[0] == "--help" || words[0] == "-h") {
+        PrintHelp();
+        return kExitSuccess;
+    }
+    if (words[0] == "--version") {
+        const std::string freetype = RunningFreeTypeVersion();
+        PrintOutput("quillorc %s (FreeType %s)\n", QUILLOR_VERSION_STRING, freetype.empty() ? "unavailable" : freetype.c_str());
+        return kExitSuccess;
+    }
+    for (const CommandSpec* command : AllCommands()) {
+        if (words[0] != command->Name) {
+            continue;
+        }
+        const std::vector<std::string> rest(words.begin() + 1, words.end());
+        if (WantsHelp(rest)) {
+            PrintOutput("%s", CommandHelp(*command).c_str());
+            return kExitSuccess;
+        }
+        ParsedArguments parsed;
+        std::string problem;
+        if (!ParseArguments(*command, rest, parsed, problem)) {
+            return ReportUsageError(problem, command);
+        }
+        return command->Run(parsed);
+    }
+    return ReportUsageError("unknown command '" + words[0] + "'", nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpStandardStreams();
+    EndCleanlyOnInterrupt();
     std::vector<std::string> words;
 #ifdef _WIN32
     (void)argc;
@@ -108,33 +144,5 @@ int main(int argc, char** argv) {
 #else
     CommandLineWords(argc, argv, words);
 #endif
-    if (words.empty()) {
-        return ReportUsageError("no command given", nullptr);
-    }
-    if (words[0] == "--help" || words[0] == "-h") {
-        PrintHelp();
-        return kExitSuccess;
-    }
-    if (words[0] == "--version") {
-        const std::string freetype = RunningFreeTypeVersion();
-        std::printf("quillorc %s (FreeType %s)\n", QUILLOR_VERSION_STRING, freetype.empty() ? "unavailable" : freetype.c_str());
-        return kExitSuccess;
-    }
-    for (const CommandSpec* command : AllCommands()) {
-        if (words[0] != command->Name) {
-            continue;
-        }
-        const std::vector<std::string> rest(words.begin() + 1, words.end());
-        if (WantsHelp(rest)) {
-            std::printf("%s", CommandHelp(*command).c_str());
-            return kExitSuccess;
-        }
-        ParsedArguments parsed;
-        std::string problem;
-        if (!ParseArguments(*command, rest, parsed, problem)) {
-            return ReportUsageError(problem, command);
-        }
-        return command->Run(parsed);
-    }
-    return ReportUsageError("unknown command '" + words[0] + "'", nullptr);
+    return FinishOutput(RunCommandLine(words));
 }

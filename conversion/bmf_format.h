@@ -3,16 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bmf_layout.h"
+
 // The BMF file: an 8-byte header, then a 6-byte record per available code,
 // then a block (width, rows, width x rows coverage bytes) per available code.
 // Every field but the magic is one byte, so there is no byte order.
 
-constexpr std::size_t kBmfHeaderSize = 8;
-constexpr std::size_t kBmfGlyphMetricsSize = 6;
-constexpr int kBmfCodeCount = 256;
+// The sizes are the reader's own (bmf_layout.h), under the core's names.
+constexpr std::size_t kBmfHeaderSize = BMF_HEADER_SIZE;
+constexpr std::size_t kBmfGlyphMetricsSize = BMF_RECORD_SIZE;
+constexpr std::size_t kBmfBlockHeaderSize = BMF_BLOCK_HEADER_SIZE;
+constexpr int kBmfCodeCount = BMF_CODE_COUNT;
 // The one-byte count and the one-byte block dimensions cannot say more.
-constexpr int kBmfMaxGlyphCount = 255;
-constexpr unsigned kBmfMaxBitmapSide = 255;
+constexpr int kBmfMaxGlyphCount = BMF_MAX_GLYPH_COUNT;
+constexpr unsigned kBmfMaxBitmapSide = BMF_MAX_BITMAP_SIDE;
+constexpr std::uint64_t kBmfMaxFileSize = BMF_MAX_FILE_SIZE;
 
 struct BmfHeader {
     char Magic[4] = {'F', 'O', 'N', 'T'};

@@ -63,6 +63,21 @@ std::string Utf8FromAnsi(const std::string& text) {
     return Utf8FromWide(Widen(CP_ACP, 0, text.data(), static_cast<int>(text.size())));
 }
 
+std::string AnsiFromUtf8(const std::string& text) {
+    const std::wstring wide = WideFromUtf8(text);
+    if (wide.empty()) {
+        return std::string();
+    }
+    const int length = static_cast<int>(wide.size());
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return std::string();
+    }
+    std::string narrow(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, &narrow[0], bytes, nullptr, nullptr);
+    return narrow;
+}
+
 std::FILE* OpenFileByName(const char* path, const char* mode) {
     return ::_wfopen(WideFromUtf8(path).c_str(), WideFromUtf8(mode).c_str());
 }
@@ -74,6 +89,10 @@ bool RemoveFileByName(const char* path) {
 #else
 
 std::string Utf8FromAnsi(const std::string& text) {
+    return text;
+}
+
+std::string AnsiFromUtf8(const std::string& text) {
     return text;
 }
 

@@ -22,6 +22,9 @@ bool IsUtf8(const std::string& text);
 // A name in the ANSI code page (an ANSI command line's) as UTF-8; natively
 // names are bytes and stay as they are.
 std::string Utf8FromAnsi(const std::string& text);
+// And back: UTF-8 (the core's messages) in the ANSI code page, '?' for what it
+// cannot hold.
+std::string AnsiFromUtf8(const std::string& text);
 
 // std::fopen by a UTF-8 name (_wfopen on Windows).
 std::FILE* OpenFileByName(const char* path, const char* mode);

@@ -5,6 +5,8 @@
 
 #include "file_names.h"
 
+#include "conversion_limits.h"
+
 namespace {
 
 const char kInitFailed[] = "Error initializing the FreeType library :(";
@@ -12,8 +14,6 @@ const char kUnsupportedFormat[] =
     "Error reading font - it could be opened and read, but it appears ... that its font format is unsupported :(";
 const char kOpenFailed[] =
     "Error reading font - the font file could not ... be opened or read, or simply that it is broken...";
-
-const int kMaxFaceIndex = 0xFFFF;
 
 // FreeType 2.12 takes a zero-length file for one of an unknown format; to the
 // user an empty file is a broken one, not one of a format we do not support.
@@ -110,6 +110,11 @@ void FreeFontFace(FontState& font) {
 
 void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, int& loadedFaceIndex, IConversionLog& log) {
     LoadFontFaceWith(FT_Init_FreeType, font, fontPath, faceIndex, loadedFaceIndex, log);
+}
+
+void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, IConversionLog& log) {
+    int loaded = -1;
+    LoadFontFaceWith(FT_Init_FreeType, font, fontPath, faceIndex, loaded, log);
 }
 
 void LoadFontFaceWith(FontLibraryInit initLibrary, FontState& font, const char* fontPath, int faceIndex,

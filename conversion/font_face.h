@@ -29,6 +29,9 @@ FT_Error OpenFontFaceByName(FT_Library library, const char* fontPath, FT_Long fa
 // logged; on failure the failing step's message is logged and FaceReady stays false.
 void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, int& loadedFaceIndex, IConversionLog& log);
 
+// The same load for callers that keep no face index of their own.
+void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, IConversionLog& log);
+
 // Closes the face, then the library; does nothing when nothing is open.
 void FreeFontFace(FontState& font);
 

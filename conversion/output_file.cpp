@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <cerrno>
 #include <string>
 
 #include "file_names.h"
@@ -16,11 +17,20 @@
 namespace {
 
 // One write of everything, then the flush and the close, each checked: a
-// full disk often shows only at the flush or the close.
-bool WriteAndClose(std::FILE* file, const void* bytes, std::size_t size) {
-    const bool written = (size == 0 || std::fwrite(bytes, 1, size, file) == size) && std::fflush(file) == 0 &&
-                         !std::ferror(file);
+// full disk often shows only at the flush or the close. On failure errno
+// holds the reason of the first step that failed.
+bool WriteAndClose(std::FILE* file, const OutputPiece* pieces, std::size_t count) {
+    errno = 0;
+    bool written = true;
+    for (std::size_t i = 0; i < count && written; ++i) {
+        written = pieces[i].Size == 0 || std::fwrite(pieces[i].Bytes, 1, pieces[i].Size, file) == pieces[i].Size;
+    }
+    written = written && std::fflush(file) == 0 && !std::ferror(file);
+    const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
+    if (!written && writeError != 0) {
+        errno = writeError;
+    }
     return written && closed;
 }
 
@@ -191,13 +201,47 @@ std::FILE* OpenOutputStream(const char* path) {
 #endif
 }
 
+namespace {
+
+OutputFileGuard g_guard;
+
+// Holds the guard for one WriteOutputFile.
+class GuardScope {
+public:
+    GuardScope() {
+        if (g_guard.Enter != nullptr) g_guard.Enter();
+    }
+    ~GuardScope() {
+        if (g_guard.Leave != nullptr) g_guard.Leave();
+    }
+    GuardScope(const GuardScope&) = delete;
+    GuardScope& operator=(const GuardScope&) = delete;
+};
+
+}  // namespace
+
+void SetOutputFileGuard(const OutputFileGuard& guard) {
+    g_guard = guard;
+}
+
 OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_t size,
-                                 OutputStreamOpener openStream) {
+                                 OutputStreamOpener openStream, int* systemError) {
+    const OutputPiece piece = {bytes, size};
+    return WriteOutputFile(path, &piece, 1, openStream, systemError);
+}
+
+OutputFileResult WriteOutputFile(const char* path, const OutputPiece* pieces, std::size_t count,
+                                 OutputStreamOpener openStream, int* systemError) {
+    const GuardScope guarded;
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
     Target target;
     std::string tempPath;
     if (CanReplace(path, target) && CreateTempBeside(path, target, tempPath)) {
         if (std::FILE* file = openStream(tempPath.c_str())) {
-            if (!WriteAndClose(file, bytes, size)) {
+            if (!WriteAndClose(file, pieces, count)) {
+                error = errno;
                 // Writing path itself would fail the same way, and lose the earlier file.
                 RemoveFileByName(tempPath.c_str());
                 return OutputFileResult::NotWrittenKept;
@@ -210,7 +254,12 @@ OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_
     }
     std::FILE* file = openStream(path);
     if (file == nullptr) {
+        error = errno;
         return OutputFileResult::CannotOpen;
     }
-    return WriteAndClose(file, bytes, size) ? OutputFileResult::Written : OutputFileResult::NotWrittenInPlace;
+    if (!WriteAndClose(file, pieces, count)) {
+        error = errno;
+        return OutputFileResult::NotWrittenInPlace;
+    }
+    return OutputFileResult::Written;
 }

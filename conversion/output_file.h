@@ -23,5 +23,26 @@ enum class OutputFileResult {
 // fits beside it, another program holds it open without sharing delete, the
 // file has further names or is not a plain file) path itself is written, as
 // the plain write would.
+// When systemError is given, it receives the C runtime's errno of the step
+// that failed (0 when the result is Written).
 OutputFileResult WriteOutputFile(const char* path, const void* bytes, std::size_t size,
-                                 OutputStreamOpener openStream = OpenOutputStream);
+                                 OutputStreamOpener openStream = OpenOutputStream, int* systemError = nullptr);
+
+// The same for a file made of count pieces, written one after the other
+// (each write checked), so that the caller need not copy them together first.
+struct OutputPiece {
+    const void* Bytes;
+    std::size_t Size;
+};
+OutputFileResult WriteOutputFile(const char* path, const OutputPiece* pieces, std::size_t count,
+                                 OutputStreamOpener openStream = OpenOutputStream, int* systemError = nullptr);
+
+// A program that can be stopped from outside (a signal, Ctrl+C) sets a guard
+// here before it starts any thread: every WriteOutputFile runs between its
+// Enter and its Leave, so that a program that ends only while no writer is
+// inside leaves neither a temporary file nor a half-written one behind.
+struct OutputFileGuard {
+    void (*Enter)() = nullptr;
+    void (*Leave)() = nullptr;
+};
+void SetOutputFileGuard(const OutputFileGuard& guard);

@@ -4,10 +4,16 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 struct CrashGuardStateRecord {
     HANDLE ProcessHandle;     // GetCurrentProcess's pseudo handle
     HINSTANCE InstanceHandle; // the executable's instance handle
-    bool SymbolsReady;        // the symbol handler is set up
+    // Set by the thread that sets up the symbol handler, read by the one that
+    // reports a failure.
+    std::atomic<bool> SymbolsReady;  // the symbol handler is set up
+    // Why the symbol handler could not be set up; null while it was not tried.
+    std::atomic<const char*> SymbolsProblem;
 };
 
 extern CrashGuardStateRecord CrashGuardState;

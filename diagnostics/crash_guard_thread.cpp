@@ -27,6 +27,7 @@ struct FailureRequest {
     const char* Message;
     DWORD ExitCode;
     HANDLE Thread;  // a real handle of the failing thread, for the stack walk
+    DWORD ThreadId;
 };
 
 struct OtherFailure {
@@ -43,6 +44,7 @@ HANDLE volatile ServingThread;  // the one that shows the failure: the guard, or
 HANDLE RequestEvent;
 HANDLE StopEvent;
 HANDLE ServedEvent;  // set only when Debug was chosen
+HANDLE SettledEvent;  // the symbol handler's set-up is over (done, failed or skipped)
 void (*Prepare)();
 
 LONG volatile FailingThreadId;
@@ -53,11 +55,13 @@ FailureRequest Request;
 OtherFailure OtherFailures[OtherFailureRoom];
 LONG volatile OtherFailureCount;
 LONG OtherFailuresWritten;  // guard thread only
+LONG OtherFailuresCounted;  // beyond the room: only counted, guard thread only
 HWND volatile ErrorDialogWindow;
 LONG volatile ReportShown;
 
 void Serve() {
     FailingThreadHandle = Request.Thread;
+    ReportedThreadId = Request.ThreadId;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
     InterlockedExchange(&Choice, choice);
     SetEvent(ServedEvent);
@@ -75,46 +79,40 @@ BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
 
 // The symbol handler's set-up competes with the user interface's start for the
 // loader and the system: it begins once a window of the process is shown (or a
-// failure asks for it, or after a bounded wait). False: the program ended first.
-bool WaitForTheFirstWindow() {
+// failure asks for it, the user interface has ended, or after a bounded wait).
+void WaitForTheFirstWindow() {
     HANDLE events[2] = {RequestEvent, StopEvent};
     for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
         bool shown = false;
         EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
         if (shown) {
-            return true;
+            return;
         }
         DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
         if (which == WAIT_OBJECT_0) {
             SetEvent(RequestEvent);  // taken once the symbols are there
-            return true;
+            return;
         }
         if (which == WAIT_OBJECT_0 + 1) {
-            return false;
+            // A window that came and went unseen: what runs after WinMain gets
+            // its call stacks all the same.
+            return;
         }
     }
-    return true;
 }
 
+// The guard serves until the process ends: failures in atexit handlers and
+// static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
-    if (!WaitForTheFirstWindow()) {
-        return 0;
-    }
+    WaitForTheFirstWindow();
     Prepare();
-    HANDLE events[2] = {RequestEvent, StopEvent};
+    SetEvent(SettledEvent);
     for (;;) {
-        DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (which != WAIT_OBJECT_0) {
-            break;
-        }
+        WaitForSingleObject(RequestEvent, INFINITE);
         if (InterlockedCompareExchange(&RequestState, TakenByGuard, RequestPosted) == RequestPosted) {
             Serve();
         }
     }
-    if (CrashGuardState.SymbolsReady) {
-        DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
-    }
-    return 0;
 }
 
 // Stands in for a stuck guard when the failing thread has no stack left.
@@ -174,7 +172,8 @@ bool StartCrashGuardThread(void (*prepare)()) {
     RequestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr) {
+    SettledEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr || SettledEvent == nullptr) {
         return false;
     }
     DWORD id = 0;
@@ -187,13 +186,15 @@ bool StartCrashGuardThread(void (*prepare)()) {
     return true;
 }
 
-void StopCrashGuardThread() {
+void SettleCrashGuardThread() {
     if (GuardThread == nullptr) {
         return;
     }
     SetEvent(StopEvent);
-    // A failure being shown ends the process itself, once its dialog is closed.
-    while (WaitForSingleObject(GuardThread, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
+    // The set-up is not cut off by the process's end (which would stop the
+    // thread wherever it is); a failure being shown ends the process itself.
+    HANDLE settled[2] = {SettledEvent, GuardThread};
+    while (WaitForMultipleObjects(2, settled, FALSE, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
     }
 }
 
@@ -203,7 +204,9 @@ bool OnCrashGuardThread() {
 }
 
 bool CrashGuardThreadRunning() {
-    return GuardThread != nullptr;
+    // The process's end stops it with every other thread: a failure after that
+    // (in a library's detach, say) is shown on its own thread.
+    return GuardThread != nullptr && WaitForSingleObject(GuardThread, 0) == WAIT_TIMEOUT;
 }
 
 LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
@@ -222,6 +225,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     Request.Message = message;
     Request.ExitCode = exitCode;
     Request.Thread = nullptr;
+    Request.ThreadId = self;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &Request.Thread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     InterlockedExchange(&RequestState, RequestPosted);
@@ -248,6 +252,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
         // Not taken: it is still inside the symbol handler, which must then not be used.
         ReportWithoutSymbols = !taken;
         FailingThreadHandle = Request.Thread;
+        ReportedThreadId = Request.ThreadId;
         if (ReportWritten) {
             WriteReportStoppedLine(ReportStep);
         }
@@ -274,6 +279,11 @@ void WriteOtherFailures() {
         const OtherFailure& other = OtherFailures[OtherFailuresWritten];
         WriteOtherFailureLine(other.ThreadId, other.Code);
         ++OtherFailuresWritten;
+    }
+    LONG beyond = OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
+    if (beyond > 0) {
+        WriteOtherFailuresNotListedLine(beyond);
+        OtherFailuresCounted += beyond;
     }
 }
 

@@ -13,13 +13,16 @@
 // False when it could not be made; failures are then shown on their own thread.
 bool StartCrashGuardThread(void (*prepare)());
 
-// At a normal end: the thread finishes its set-up, releases the symbol handler
-// and ends. Waits a bounded time, or, while a failure is being shown, until the
-// guard has ended the process.
-void StopCrashGuardThread();
+// At the end of WinMain: waits until the thread's set-up is over (a bounded
+// time, or, while a failure is being shown, until the guard has ended the
+// process). The thread goes on serving failures until the process ends, so
+// atexit handlers and static destructors are guarded too; the symbol handler
+// stays set up for them.
+void SettleCrashGuardThread();
 
 // True on a thread that shows a failure (the guard's, or its stand-in).
 bool OnCrashGuardThread();
+// False once the thread has ended (the process's end stops it).
 bool CrashGuardThreadRunning();
 
 // Hands the calling thread's failure to the guard and waits. Only the first

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <quillor_version.h>
+
 #include "crash_guard_state.h"
 #include "dbghelp_binding.h"
 #include "exception_frame.h"
@@ -30,12 +32,90 @@ struct ReportJob {
     DWORD FaultAddress;
 };
 
+// The bytes at the fault address, read without faulting: -1 for each one that
+// cannot be read.
+void ReadCodeBytes(const void* address, int (&bytes)[CodeByteCount]) {
+    const BYTE* at = static_cast<const BYTE*>(address);
+    for (int i = 0; i < CodeByteCount; ++i) {
+        BYTE value = 0;
+        SIZE_T got = 0;
+        bytes[i] = ReadProcessMemory(GetCurrentProcess(), at + i, &value, 1, &got) && got == 1 ? value : -1;
+    }
+}
+
+// Null when the symbol handler can walk the stack; otherwise why it cannot.
+const char* CallStackMissingReason() {
+    if (ReportWithoutSymbols) {
+        return "the symbol handler did not finish its set-up";
+    }
+    if (CrashGuardState.SymbolsReady) {
+        return DbgHelp() != nullptr ? nullptr : "dbghelp.dll lacks a function it needs";
+    }
+    if (const char* problem = CrashGuardState.SymbolsProblem) {
+        return problem;
+    }
+    return "the symbol handler was not set up yet";
+}
+
+constexpr int RawStackLines = 16;
+
+void WriteRawStack(DWORD esp) {
+    WriteRawStackHeading(esp);
+    for (int line = 0; line < RawStackLines; ++line) {
+        DWORD address = esp + static_cast<DWORD>(line * RawStackWordsPerLine * sizeof(DWORD));
+        DWORD words[RawStackWordsPerLine] = {};
+        SIZE_T got = 0;
+        bool readable = ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
+                                          words, sizeof words, &got) &&
+                        got == sizeof words;
+        WriteRawStackLine(address, words, readable);
+        if (!readable) {
+            break;
+        }
+    }
+}
+
+constexpr DWORD ModuleRoom = 512;
+
+void WriteModuleList() {
+    static HMODULE modules[ModuleRoom];
+    DWORD needed = 0;
+    WriteModulesHeading();
+    if (!EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed)) {
+        ReportPrintf("(the module list cannot be read: error %u)\r\n", static_cast<unsigned>(GetLastError()));
+        return;
+    }
+    DWORD count = needed / sizeof(HMODULE);
+    if (count > ModuleRoom) {
+        count = ModuleRoom;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        char path[ModulePathSize];
+        if (GetModuleFileNameA(modules[i], path, sizeof path) == 0) {
+            lstrcpynA(path, "Unknown", sizeof path);
+        }
+        path[sizeof path - 1] = '\0';
+        ImageFacts facts = ReadImageFacts(reinterpret_cast<const BYTE*>(modules[i]));
+        char version[FileVersionTextSize] = "";
+        if (facts.HasVersion) {
+            FormatFileVersion(version, facts.VersionMs, facts.VersionLs);
+        }
+        WriteModuleLine(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(modules[i])), facts.ImageSize, version, path);
+    }
+    if (needed / sizeof(HMODULE) > ModuleRoom) {
+        ReportPrintf("... %u more modules\r\n", static_cast<unsigned>(needed / sizeof(HMODULE) - ModuleRoom));
+    }
+}
+
 void WriteReportParts(void* argument) {
     ReportJob& job = *static_cast<ReportJob*>(argument);
     ReportStep = "the exception line";
     WriteReportBanner();
     const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
-    if (!NoExceptionRecord) {
+    // A made-up record has code 0, which no exception has: a real exception
+    // keeps its line while another thread sets the flag for a failed check.
+    const bool noRecord = NoExceptionRecord && record.ExceptionCode == 0;
+    if (!noRecord) {
         const char* name =
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
@@ -54,16 +134,32 @@ void WriteReportParts(void* argument) {
     WriteFaultAddressLine(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(record.ExceptionAddress)), section,
                           offset, modulePath);
 
-    if (CrashGuardState.SymbolsReady && !ReportWithoutSymbols) {
-        ReportStep = "the registers";
-        WriteRegisters(*job.Pointers->ContextRecord);
-        ReportStep = "the call stack";
+    ReportStep = "the failing thread";
+    WriteThreadLine(ReportedThreadId != 0 ? ReportedThreadId : GetCurrentThreadId());
+    if (!noRecord) {
+        WriteExceptionParametersLine(record);
+    }
+    int codeBytes[CodeByteCount];
+    ReadCodeBytes(record.ExceptionAddress, codeBytes);
+    WriteCodeBytesLine(codeBytes);
+
+    // Registers, raw stack and modules need no symbol handler: they are always there.
+    ReportStep = "the registers";
+    WriteRegisters(*job.Pointers->ContextRecord);
+    ReportStep = "the call stack";
+    if (const char* missing = CallStackMissingReason()) {
+        WriteCallStackMissingLine(missing);
+    } else {
         // The walk changes its context; the caller's record stays as it was.
         CONTEXT walkContext;
         memcpy(&walkContext, job.Pointers->ContextRecord, sizeof walkContext);
         WriteCallStack(&walkContext, FailingThreadHandle != nullptr ? FailingThreadHandle : GetCurrentThread());
-        ReportPrintf("\r\n");
     }
+    ReportStep = "the raw stack";
+    WriteRawStack(job.Pointers->ContextRecord->Esp);
+    ReportStep = "the module list";
+    WriteModuleList();
+    ReportPrintf("\r\n");
 }
 
 LONG TakeReportFault(EXCEPTION_POINTERS* pointers, void* argument) {
@@ -130,7 +226,37 @@ bool LiesInModule(DWORD address) {
 
 }  // namespace
 
+namespace {
+
+// The system's own version (GetVersionEx answers what the manifest asks for),
+// and Wine's when the system is Wine.
+void WriteSystemVersion() {
+    RTL_OSVERSIONINFOEXW version;
+    memset(&version, 0, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    typedef LONG(WINAPI * RtlGetVersionFn)(RTL_OSVERSIONINFOEXW*);
+    typedef const char*(CDECL * WineGetVersionFn)();
+    auto getVersion = ntdll != nullptr ? reinterpret_cast<RtlGetVersionFn>(
+                                             reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                                       : nullptr;
+    if (getVersion == nullptr || getVersion(&version) != 0) {
+        memset(&version, 0, sizeof version);
+    }
+    char servicePack[128] = "";
+    WideCharToMultiByte(CP_ACP, 0, version.szCSDVersion, -1, servicePack, sizeof servicePack, nullptr, nullptr);
+    servicePack[sizeof servicePack - 1] = '\0';
+    auto wineVersion = ntdll != nullptr ? reinterpret_cast<WineGetVersionFn>(
+                                              reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                                        : nullptr;
+    WriteVersionLine(QUILLOR_VERSION_STRING, version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber,
+                     servicePack, wineVersion != nullptr ? wineVersion() : nullptr);
+}
+
+}  // namespace
+
 HANDLE FailingThreadHandle;
+DWORD ReportedThreadId;
 bool ReportWithoutSymbols;
 const char* volatile ReportStep;
 
@@ -168,6 +294,7 @@ void WriteSystemInfo() {
         lstrcpynA(userName, "Unknown", sizeof userName);
     }
     WriteProgramLine(programPath, userName);
+    WriteSystemVersion();
 
     MEMORYSTATUSEX memory;
     memset(&memory, 0, sizeof memory);
@@ -320,4 +447,86 @@ void WriteCallStack(CONTEXT* context, HANDLE thread) {
         faultSite = false;
         ++shown;
     }
+}
+
+namespace {
+
+// Checks that [offset, offset + length) lies inside the image.
+bool Inside(DWORD imageSize, DWORD offset, DWORD length) {
+    return offset <= imageSize && length <= imageSize - offset;
+}
+
+const IMAGE_RESOURCE_DIRECTORY_ENTRY* ResourceEntries(const BYTE* root, DWORD offset, DWORD rootSize, int& count) {
+    count = 0;
+    if (!Inside(rootSize, offset, sizeof(IMAGE_RESOURCE_DIRECTORY))) {
+        return nullptr;
+    }
+    const auto* directory = reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY*>(root + offset);
+    count = directory->NumberOfNamedEntries + directory->NumberOfIdEntries;
+    if (!Inside(rootSize, offset + sizeof(IMAGE_RESOURCE_DIRECTORY),
+                static_cast<DWORD>(count) * sizeof(IMAGE_RESOURCE_DIRECTORY_ENTRY))) {
+        count = 0;
+        return nullptr;
+    }
+    return reinterpret_cast<const IMAGE_RESOURCE_DIRECTORY_ENTRY*>(root + offset + sizeof(IMAGE_RESOURCE_DIRECTORY));
+}
+
+}  // namespace
+
+ImageFacts ReadImageFacts(const BYTE* base) {
+    ImageFacts facts = {};
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return facts;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+        return facts;
+    }
+    facts.ImageSize = nt->OptionalHeader.SizeOfImage;
+    if (nt->OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_RESOURCE) {
+        return facts;
+    }
+    // The version resource straight from the image in memory: the system's own
+    // look-ups take the loader lock, which the failing thread may hold.
+    const IMAGE_DATA_DIRECTORY& resources = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_RESOURCE];
+    if (resources.VirtualAddress == 0 || !Inside(facts.ImageSize, resources.VirtualAddress, resources.Size)) {
+        return facts;
+    }
+    const BYTE* root = base + resources.VirtualAddress;
+    int count = 0;
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* entries = ResourceEntries(root, 0, resources.Size, count);
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* version = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!entries[i].NameIsString && entries[i].Id == reinterpret_cast<UINT_PTR>(RT_VERSION) &&
+            entries[i].DataIsDirectory) {
+            version = &entries[i];
+        }
+    }
+    // Type, then name, then language: the first of each.
+    for (int level = 0; level < 2 && version != nullptr; ++level) {
+        entries = ResourceEntries(root, version->OffsetToDirectory, resources.Size, count);
+        version = count > 0 ? &entries[0] : nullptr;
+        if (version != nullptr && (level == 0) != (version->DataIsDirectory != 0)) {
+            version = nullptr;
+        }
+    }
+    if (version == nullptr || !Inside(resources.Size, version->OffsetToData, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+        return facts;
+    }
+    const auto* data = reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + version->OffsetToData);
+    // VS_VERSIONINFO: three words, the key "VS_VERSION_INFO" with its terminator,
+    // padding to 32 bits, then VS_FIXEDFILEINFO.
+    constexpr DWORD FixedOffset = 40;
+    if (!Inside(facts.ImageSize, data->OffsetToData, data->Size) || data->Size < FixedOffset + sizeof(VS_FIXEDFILEINFO)) {
+        return facts;
+    }
+    const auto* fixed = reinterpret_cast<const VS_FIXEDFILEINFO*>(base + data->OffsetToData + FixedOffset);
+    if (fixed->dwSignature != 0xFEEF04BD) {
+        return facts;
+    }
+    facts.HasVersion = true;
+    facts.VersionMs = fixed->dwFileVersionMS;
+    facts.VersionLs = fixed->dwFileVersionLS;
+    return facts;
 }

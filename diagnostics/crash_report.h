@@ -14,6 +14,8 @@ constexpr unsigned MaxCountedFrames = 1000000;
 
 // The thread whose failure is reported, for the stack walk; null: the caller.
 extern HANDLE FailingThreadHandle;
+// Its id, for the report; 0: the caller.
+extern DWORD ReportedThreadId;
 // Set when the symbol handler may not be used (it did not finish in time):
 // the report then ends after the fault address, as without symbols.
 extern bool ReportWithoutSymbols;
@@ -41,3 +43,12 @@ bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], 
 // call-stack table: at most MaxCallStackFrames lines, ending where the frame
 // address fails to grow.
 void WriteCallStack(CONTEXT* context, HANDLE thread);
+
+// What the report shows of a loaded image, read from its headers in memory.
+struct ImageFacts {
+    DWORD ImageSize;
+    bool HasVersion;  // it has a version resource with a fixed part
+    DWORD VersionMs;  // the file version's high and low double words
+    DWORD VersionLs;
+};
+ImageFacts ReadImageFacts(const BYTE* base);

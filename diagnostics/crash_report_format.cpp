@@ -163,6 +163,18 @@ void WriteProgramLine(const char* programPath, const char* userName) {
     ReportPrintf("%s, run by %s.\r\n", programPath, userName);
 }
 
+void WriteVersionLine(const char* programVersion, DWORD major, DWORD minor, DWORD build, const char* servicePack,
+                      const char* wineVersion) {
+    char system[160];
+    snprintf(system, sizeof system, "Windows %u.%u.%u%s%s", static_cast<unsigned>(major), static_cast<unsigned>(minor),
+             static_cast<unsigned>(build), servicePack[0] != '\0' ? " " : "", servicePack);
+    if (wineVersion != nullptr) {
+        ReportPrintf("Quillor %s on %s (Wine %s)\r\n", programVersion, system, wineVersion);
+    } else {
+        ReportPrintf("Quillor %s on %s\r\n", programVersion, system);
+    }
+}
+
 void WriteMemoryLines(const MEMORYSTATUSEX& memory) {
     ReportPrintf("Process Memory : %6d MB free out of %6d MB total\r\n",
                  MegabytesRoundedUp(memory.ullAvailVirtual), MegabytesRoundedUp(memory.ullTotalVirtual));
@@ -182,6 +194,38 @@ void WriteWorkingSetLine(SIZE_T workingSet, SIZE_T peakWorkingSet) {
 void WriteFaultAddressLine(DWORD address, int section, DWORD offset, const char* modulePath) {
     ReportPrintf("Fault address:  %08X %02X:%08X %s\r\n", static_cast<unsigned>(address),
                  static_cast<unsigned>(section), static_cast<unsigned>(offset), modulePath);
+}
+
+void WriteThreadLine(DWORD threadId) {
+    ReportPrintf("Failing thread id: %u\r\n", static_cast<unsigned>(threadId));
+}
+
+void WriteExceptionParametersLine(const EXCEPTION_RECORD& record) {
+    DWORD count = record.NumberParameters;
+    if (count > EXCEPTION_MAXIMUM_PARAMETERS) {
+        count = EXCEPTION_MAXIMUM_PARAMETERS;
+    }
+    char line[40 + 9 * EXCEPTION_MAXIMUM_PARAMETERS];
+    int length = snprintf(line, sizeof line, "Exception parameters: %u", static_cast<unsigned>(record.NumberParameters));
+    for (DWORD i = 0; i < count && length > 0 && length < static_cast<int>(sizeof line); ++i) {
+        length += snprintf(line + length, sizeof line - static_cast<size_t>(length), " %08X",
+                           static_cast<unsigned>(record.ExceptionInformation[i]));
+    }
+    ReportPrintf("%s\r\n", line);
+}
+
+void WriteCodeBytesLine(const int (&bytes)[CodeByteCount]) {
+    char line[40 + 3 * CodeByteCount];
+    int length = snprintf(line, sizeof line, "Code bytes at the fault address:");
+    for (int value : bytes) {
+        if (value < 0) {
+            length += snprintf(line + length, sizeof line - static_cast<size_t>(length), " ??");
+        } else {
+            length += snprintf(line + length, sizeof line - static_cast<size_t>(length), " %02X",
+                               static_cast<unsigned>(value));
+        }
+    }
+    ReportPrintf("%s\r\n", line);
 }
 
 void WriteRegisters(const CONTEXT& context) {
@@ -205,6 +249,46 @@ void WriteCallStackHeading() {
     ReportPrintf("Address   Return    Function            SourceFile\r\n");
 }
 
+void WriteCallStackMissingLine(const char* reason) {
+    ReportPrintf("\r\nCall stack: not available, %s.\r\n", reason);
+}
+
+void WriteRawStackHeading(DWORD esp) {
+    ReportPrintf("\r\nRaw stack from ESP %08X:\r\n", static_cast<unsigned>(esp));
+}
+
+void WriteRawStackLine(DWORD address, const DWORD (&words)[RawStackWordsPerLine], bool readable) {
+    if (!readable) {
+        ReportPrintf("%08X  (unreadable)\r\n", static_cast<unsigned>(address));
+        return;
+    }
+    ReportPrintf("%08X  %08X %08X %08X %08X\r\n", static_cast<unsigned>(address), static_cast<unsigned>(words[0]),
+                 static_cast<unsigned>(words[1]), static_cast<unsigned>(words[2]), static_cast<unsigned>(words[3]));
+}
+
+void FormatFileVersion(char (&text)[FileVersionTextSize], DWORD versionMs, DWORD versionLs) {
+    snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(HIWORD(versionMs)),
+             static_cast<unsigned>(LOWORD(versionMs)), static_cast<unsigned>(HIWORD(versionLs)),
+             static_cast<unsigned>(LOWORD(versionLs)));
+}
+
+void WriteModulesHeading() {
+    ReportPrintf("\r\nModules:\r\n");
+}
+
+void WriteModuleLine(DWORD base, DWORD size, const char* fileVersion, const char* path) {
+    ReportPrintf("%08X-%08X  %-17s %s\r\n", static_cast<unsigned>(base), static_cast<unsigned>(base + size),
+                 fileVersion[0] != '\0' ? fileVersion : "-", path);
+}
+
+void WriteReportFileLine(const char* path) {
+    ReportPrintf("This report is saved in %s\r\n", path);
+}
+
+void WriteReportNotSavedLine(const char* path, DWORD error) {
+    ReportPrintf("This report could not be saved in \"%s\": error %u.\r\n", path, static_cast<unsigned>(error));
+}
+
 void WriteFramesLeftOutLine(unsigned count) {
     ReportPrintf("... %u more frames left out\r\n", count);
 }
@@ -212,6 +296,10 @@ void WriteFramesLeftOutLine(unsigned count) {
 void WriteOtherFailureLine(DWORD threadId, DWORD code) {
     ReportPrintf("Another thread also failed: thread id %u, exception code %08X\r\n", static_cast<unsigned>(threadId),
                  static_cast<unsigned>(code));
+}
+
+void WriteOtherFailuresNotListedLine(long count) {
+    ReportPrintf("%ld more threads also failed (not listed)\r\n", count);
 }
 
 void WriteReportFailureLine(const char* step, DWORD code, DWORD address) {

@@ -38,15 +38,41 @@ void WriteExceptionLine(const EXCEPTION_RECORD& record, const char* codeName);
 void WriteMessageLine(const char* message);
 void WriteTimeLine(const char* timeText);
 void WriteProgramLine(const char* programPath, const char* userName);
+// "Quillor 1.0.0 on Windows 6.1.7601 Service Pack 1 (Wine 8.0)": servicePack may
+// be empty, wineVersion null when the system is not Wine.
+void WriteVersionLine(const char* programVersion, DWORD major, DWORD minor, DWORD build, const char* servicePack,
+                      const char* wineVersion);
 void WriteMemoryLines(const MEMORYSTATUSEX& memory);
 void WriteWorkingSetLine(SIZE_T workingSet, SIZE_T peakWorkingSet);
 void WriteFaultAddressLine(DWORD address, int section, DWORD offset, const char* modulePath);
+// The failing thread, every exception parameter, the bytes at the fault
+// address (values 0-255, -1 for a byte that cannot be read).
+void WriteThreadLine(DWORD threadId);
+void WriteExceptionParametersLine(const EXCEPTION_RECORD& record);
+constexpr int CodeByteCount = 16;
+void WriteCodeBytesLine(const int (&bytes)[CodeByteCount]);
 void WriteRegisters(const CONTEXT& context);
+// In place of the call stack when dbghelp cannot walk it: one line, why.
+void WriteCallStackMissingLine(const char* reason);
+// The raw stack from ESP: lines of four words; a line that cannot be read says so.
+constexpr int RawStackWordsPerLine = 4;
+void WriteRawStackHeading(DWORD esp);
+void WriteRawStackLine(DWORD address, const DWORD (&words)[RawStackWordsPerLine], bool readable);
+// The loaded modules: range, file version (empty: none) and path.
+constexpr int FileVersionTextSize = 32;
+void FormatFileVersion(char (&text)[FileVersionTextSize], DWORD versionMs, DWORD versionLs);
+void WriteModulesHeading();
+void WriteModuleLine(DWORD base, DWORD size, const char* fileVersion, const char* path);
+// Where the report was saved, or why it was not.
+void WriteReportFileLine(const char* path);
+void WriteReportNotSavedLine(const char* path, DWORD error);
 void WriteCallStackHeading();
 // After the call stack's last shown line, when the walk was cut.
 void WriteFramesLeftOutLine(unsigned count);
 // A failure of another thread while the first one is being reported.
 void WriteOtherFailureLine(DWORD threadId, DWORD code);
+// Failures of further threads beyond the ones listed, since the last such line.
+void WriteOtherFailuresNotListedLine(long count);
 // Ends a report whose building faulted: which part was being written, and the fault.
 void WriteReportFailureLine(const char* step, DWORD code, DWORD address);
 // Ends a report whose thread stopped (it waited for a lock the failing thread holds).

@@ -5,10 +5,14 @@ namespace {
 DbgHelpFunctions Table;
 bool Resolved;
 bool Complete;
+const char* Missing;
 
 template <typename Fn>
 bool Bind(HMODULE module, const char* name, Fn& slot) {
     slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    if (slot == nullptr) {
+        Missing = name;
+    }
     return slot != nullptr;
 }
 
@@ -33,4 +37,8 @@ const DbgHelpFunctions* DbgHelp() {
                    Bind(module, "SymRefreshModuleList", Table.SymRefreshModuleList);
     }
     return Complete ? &Table : nullptr;
+}
+
+const char* DbgHelpMissingFunction() {
+    return Missing;
 }

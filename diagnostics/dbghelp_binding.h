@@ -24,3 +24,7 @@ struct DbgHelpFunctions {
 // bare name finds the copy from "AppDLLs"). Returns null when that module is not
 // loaded or lacks one of the functions; the table is then never used.
 const DbgHelpFunctions* DbgHelp();
+
+// After DbgHelp () returned null: the first function that the module lacks, or
+// null when the module is not loaded at all.
+const char* DbgHelpMissingFunction();

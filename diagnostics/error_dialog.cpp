@@ -5,6 +5,7 @@
 #include "crash_guard_state.h"
 #include "crash_guard_thread.h"
 #include "crash_report.h"
+#include "crash_report_file.h"
 
 ErrorDialogTemplateState ErrorDialogTemplate;
 
@@ -178,6 +179,11 @@ LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWOR
                       5, 25, 390, 170, ReportEditId, "EDIT", "");
     }
 
+    // The report is whole, and on disk, before any window shows it.
+    WriteCrashReport(pointers, message);
+    WriteOtherFailures();
+    SaveCrashReport();
+
     ErrorDialogParams params;
     params.Message = message;
     params.Pointers = pointers;
@@ -192,13 +198,13 @@ LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWOR
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam: the parameters; the report is written before the dialog*/) {
     switch (message) {
     case WM_INITDIALOG: {
-        const ErrorDialogParams* params = reinterpret_cast<const ErrorDialogParams*>(lParam);
         SetErrorDialogWindow(dialog);
-        WriteCrashReport(params->Pointers, params->Message);
+        // Failures of other threads since the report was saved.
         WriteOtherFailures();
+        SaveCrashReport();
         SendDlgItemMessageA(dialog, ReportEditId, WM_SETFONT,
                             reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
         SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
@@ -208,6 +214,7 @@ INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case ErrorDialogOtherFailure:
         WriteOtherFailures();
+        SaveCrashReport();
         SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
         return TRUE;
     case WM_COMMAND:

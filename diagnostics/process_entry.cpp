@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include <message_guard.h>
 #include <runtime_check_installer.h>
 
 #include "crash_guard_state.h"
@@ -36,6 +37,12 @@ LONG FilterOfTheGuardFrame(EXCEPTION_POINTERS* pointers, void*) {
     return GuardFilter(pointers);
 }
 
+// Each message of the program's own windows, in a frame of its own: the
+// system's dispatch between it and the frame around Run may swallow the fault.
+void GuardMessage(quillor_platform::MessageWork work, void* context) {
+    CallWithExceptionFrame(work, FilterOfTheGuardFrame, context);
+}
+
 }  // namespace
 
 void LoadRequiredLibraries() {
@@ -64,9 +71,19 @@ void LoadRequiredLibraries() {
     }
 }
 
+namespace {
+char SymbolsProblemText[160];
+}  // namespace
+
 void InitSymbolHandler() {
     const DbgHelpFunctions* dbghelp = DbgHelp();
     if (dbghelp == nullptr) {
+        if (const char* missing = DbgHelpMissingFunction()) {
+            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll has no function %s", missing);
+        } else {
+            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll is not loaded");
+        }
+        CrashGuardState.SymbolsProblem = SymbolsProblemText;
         return;
     }
     char searchPath[1040];
@@ -91,6 +108,9 @@ void InitSymbolHandler() {
                SYMOPT_NO_PROMPTS;
     dbghelp->SymSetOptions(options);
     if (!dbghelp->SymInitialize(CrashGuardState.ProcessHandle, searchPath, TRUE)) {
+        snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "SymInitialize failed with error %lu",
+                 static_cast<unsigned long>(GetLastError()));
+        CrashGuardState.SymbolsProblem = SymbolsProblemText;
         return;
     }
     CrashGuardState.SymbolsReady = true;
@@ -154,12 +174,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         InstallTerminateHooks();
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
+        quillor_platform::SetMessageGuard(GuardMessage);
 
         GuardedRun run = {instance, -1};
         CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);
         result = run.Result;
         if (CrashGuardThreadRunning()) {
-            StopCrashGuardThread();  // it releases the symbol handler
+            // It stays, with its symbol handler, for what runs after WinMain.
+            SettleCrashGuardThread();
         } else if (CrashGuardState.SymbolsReady) {
             DbgHelp()->SymCleanup(CrashGuardState.ProcessHandle);
         }

@@ -9,12 +9,8 @@
 #include "crash_report_format.h"
 #include "error_dialog.h"
 
-EXCEPTION_POINTERS SyntheticException;
-
 namespace {
 LONG volatile RuntimeCheckLock;
-EXCEPTION_RECORD SyntheticRecord;
-CONTEXT SyntheticContext;
 
 // _vsnprintf leaves the text unterminated when it is cut.
 void FormatInto(char* buffer, int size, const char* format, va_list arguments) {
@@ -72,18 +68,22 @@ __attribute__((noinline)) void* CurrentCodeAddress() {
     return __builtin_return_address(0);
 }
 
+// The made-up record and context are the calling thread's own: two threads
+// that fail at once never write over each other's. They live on its stack for
+// as long as the failure is shown (the thread waits there).
 __attribute__((noinline)) void ReportWithoutException(const char* text, DWORD exitCode) {
     NoExceptionRecord = true;
-    memset(&SyntheticRecord, 0, sizeof SyntheticRecord);
-    memset(&SyntheticContext, 0, sizeof SyntheticContext);
-    SyntheticException.ExceptionRecord = &SyntheticRecord;
-    SyntheticException.ContextRecord = &SyntheticContext;
+    EXCEPTION_RECORD record;
+    CONTEXT context;
+    memset(&record, 0, sizeof record);
+    memset(&context, 0, sizeof context);
+    EXCEPTION_POINTERS synthetic = {&record, &context};
 
     DWORD frame = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(__builtin_frame_address(0)));
     void* code = CurrentCodeAddress();
-    SyntheticContext.Ebp = frame;
-    SyntheticContext.Esp = frame;
-    SyntheticContext.Eip = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(code));
-    SyntheticRecord.ExceptionAddress = code;
-    ShowErrorDialog(&SyntheticException, text, exitCode);
+    context.Ebp = frame;
+    context.Esp = frame;
+    context.Eip = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(code));
+    record.ExceptionAddress = code;
+    ShowErrorDialog(&synthetic, text, exitCode);
 }

@@ -24,5 +24,3 @@ void ReportWithoutException(const char* text, DWORD exitCode);
 
 // The code address right after its own call site.
 void* CurrentCodeAddress();
-
-extern EXCEPTION_POINTERS SyntheticException;

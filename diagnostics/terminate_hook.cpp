@@ -44,6 +44,14 @@ void AbortHook(int) {
 
 }  // namespace
 
+// The C++ run-time's own handler for a call of a pure virtual function goes
+// straight to std::terminate, whose report would then say "terminate called
+// without an active exception"; this one names what happened.
+extern "C" void __cxa_pure_virtual() {
+    ReportWithoutException("pure virtual function call", AbnormalEndExitCode);
+    std::_Exit(static_cast<int>(AbnormalEndExitCode));
+}
+
 void FormatTerminateText(char (&text)[TerminateTextSize], const char* typeName, const char* what) {
     // The words of the C++ run-time's own message for the same end.
     if (typeName == nullptr) {

@@ -98,12 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FontState font;
     QuietLog log;
-    int loaded = -1;
     // The last byte picks the face of a collection, so that seeds keep their meaning.
     const int faceIndex = size > 0 ? data[size - 1] % 4 : 0;
-    LoadFontFace(font, fontPath.c_str(), faceIndex, loaded, log);
+    LoadFontFace(font, fontPath.c_str(), faceIndex, log);
     if (!font.FaceReady) {
-        LoadFontFace(font, fontPath.c_str(), 0, loaded, log);
+        LoadFontFace(font, fontPath.c_str(), 0, log);
     }
     // A small scalable size, and 13 px for the bitmap faces that only have it.
     const int heights[] = {768, 13 * 64};

@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         FontState font;
         QuietLog log;
-        int loaded = -1;
-        LoadFontFace(font, argv[i], 0, loaded, log);
+        LoadFontFace(font, argv[i], 0, log);
         const int heights[] = {5 * 64, 9 * 64, 13 * 64};
         for (int height : heights) {
             const std::string out = folder + "/seed-" + std::to_string(i) + "-" + std::to_string(height / 64) + ".bmf";

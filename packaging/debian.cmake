@@ -69,7 +69,7 @@ if(TARGET quillor_bmf_reader)
     list(APPEND includes "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/quillor>")
     set_target_properties(quillor_bmf_reader PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${includes}" EXPORT_NAME bmf_reader)
     install(TARGETS quillor_bmf_reader EXPORT QuillorReaderTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-    install(FILES "${reader_dir}/bmf_reader.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor")
+    install(FILES "${reader_dir}/bmf_reader.h" "${reader_dir}/bmf_layout.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quillor")
 
     set(cmake_dir "${CMAKE_INSTALL_LIBDIR}/cmake/QuillorReader")
     install(EXPORT QuillorReaderTargets NAMESPACE Quillor:: DESTINATION "${cmake_dir}")

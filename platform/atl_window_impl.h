@@ -11,6 +11,7 @@
 
 #include "atl_module.h"
 #include "atl_window.h"
+#include "message_guard.h"
 
 template <DWORD t_dwStyle = 0, DWORD t_dwExStyle = 0>
 class CWinTraits {
@@ -93,7 +94,25 @@ public:
         return proc(hWnd, uMsg, wParam, lParam);
     }
 
+    // Every message of the program's own windows runs inside the crash guard's reach.
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+        struct Call {
+            HWND Window;
+            UINT Message;
+            WPARAM WParam;
+            LPARAM LParam;
+            LRESULT Result;
+        } call = {hWnd, uMsg, wParam, lParam, 0};
+        quillor_platform::RunGuarded(
+            [](void* context) {
+                Call& c = *static_cast<Call*>(context);
+                c.Result = DispatchToObject(c.Window, c.Message, c.WParam, c.LParam);
+            },
+            &call);
+        return call.Result;
+    }
+
+    static LRESULT DispatchToObject(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         auto* pThis = static_cast<CWindowImplBaseT*>(quillor_platform::FindWindowObject(hWnd));
         if (pThis == nullptr)
             return ::DefWindowProcA(hWnd, uMsg, wParam, lParam);
@@ -223,6 +242,23 @@ public:
     }
 
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+        struct Call {
+            HWND Window;
+            UINT Message;
+            WPARAM WParam;
+            LPARAM LParam;
+            INT_PTR Result;
+        } call = {hWnd, uMsg, wParam, lParam, FALSE};
+        quillor_platform::RunGuarded(
+            [](void* context) {
+                Call& c = *static_cast<Call*>(context);
+                c.Result = DispatchToObject(c.Window, c.Message, c.WParam, c.LParam);
+            },
+            &call);
+        return call.Result;
+    }
+
+    static INT_PTR DispatchToObject(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         auto* pThis = static_cast<CDialogImplBaseT*>(quillor_platform::FindWindowObject(hWnd));
         if (pThis == nullptr)
             return FALSE;

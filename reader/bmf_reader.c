@@ -2,7 +2,7 @@
 
 #include "bmf_reader.h"
 
-static const unsigned char bmf_magic[4] = {'F', 'O', 'N', 'T'};
+static const unsigned char bmf_magic[BMF_MAGIC_SIZE] = {'F', 'O', 'N', 'T'};
 
 /* A count byte of 0 means 256 glyphs only when the file could hold them:
    256 records and 256 blocks of at least their two size bytes. */
@@ -54,46 +54,20 @@ static int bmf_wrapped_low(const bmf_font *font, const bmf_glyph *glyph) {
     return (unsigned char)(font->ascent - glyph->top - glyph->rows + 1);
 }
 
-/* The rows that the glyphs cover, taken modulo 256, form one band; the
-   widest run of rows that no glyph covers is where the values wrapped, and
-   the band's lowest row follows it. */
+/* The band's lowest row, by the rule of bmf_layout.h. */
 static int bmf_find_lowest_row(const bmf_font *font) {
     unsigned char covered[BMF_CODE_COUNT];
-    int i, j, first = -1, best_gap = -1, lowest = 0, gap = 0;
+    int i;
     for (i = 0; i < BMF_CODE_COUNT; ++i) {
         covered[i] = 0;
     }
     for (i = 0; i < font->glyph_count; ++i) {
         const bmf_glyph *glyph = &font->glyphs[i];
         if (bmf_has_ink(glyph)) {
-            const int low = bmf_wrapped_low(font, glyph);
-            for (j = 0; j < glyph->rows; ++j) {
-                covered[(low + j) % BMF_CODE_COUNT] = 1;
-            }
+            bmf_layout_cover(covered, bmf_wrapped_low(font, glyph), glyph->rows);
         }
     }
-    for (i = 0; i < BMF_CODE_COUNT && first < 0; ++i) {
-        if (covered[i]) {
-            first = i;
-        }
-    }
-    if (first < 0) {
-        return 0;
-    }
-    /* Once round the circle from the first covered row back to it. */
-    for (i = 1; i <= BMF_CODE_COUNT; ++i) {
-        const int row = (first + i) % BMF_CODE_COUNT;
-        if (!covered[row]) {
-            ++gap;
-        } else {
-            if (gap > best_gap) {
-                best_gap = gap;
-                lowest = row;
-            }
-            gap = 0;
-        }
-    }
-    return lowest >= 128 ? lowest - 256 : lowest;
+    return bmf_layout_lowest_row(covered);
 }
 
 static void bmf_derive_layout(bmf_font *font) {
@@ -101,12 +75,9 @@ static void bmf_derive_layout(bmf_font *font) {
     font->lowest_row = bmf_find_lowest_row(font);
     for (i = 0; i < font->glyph_count; ++i) {
         bmf_glyph *glyph = &font->glyphs[i];
-        const int low = font->lowest_row + ((bmf_wrapped_low(font, glyph) - font->lowest_row) & 0xFF);
+        const int low = bmf_layout_unwrap_row(font->lowest_row, bmf_wrapped_low(font, glyph));
         glyph->rise = low + glyph->rows - 1;
-        glyph->advance = glyph->advance_byte;
-        if (glyph->left + glyph->width > glyph->advance_byte + 128) {
-            glyph->advance += 256;
-        }
+        glyph->advance = bmf_layout_advance(glyph->advance_byte, glyph->left, glyph->width);
         if (bmf_has_ink(glyph)) {
             if (!any_ink || glyph->rise > highest) {
                 highest = glyph->rise;
@@ -133,7 +104,7 @@ bmf_result bmf_parse(bmf_font *font, const void *bytes, size_t size, bmf_error *
     }
     /* Nothing of the font is set but its glyph records until every check has passed. */
     bmf_clear(font);
-    for (i = 0; i < 4 && i < size; ++i) {
+    for (i = 0; i < BMF_MAGIC_SIZE && i < size; ++i) {
         if (b[i] != bmf_magic[i]) {
             return bmf_fail(error, BMF_ERR_MAGIC, 0, -1);
         }

@@ -1,7 +1,8 @@
 /* bmf_reader.h - read, measure and draw BMF bitmap fonts.
 
    Plain C99, no allocation, no dependency beyond <stddef.h>. Copy
-   bmf_reader.h and bmf_reader.c into a project, or link the library.
+   bmf_layout.h, bmf_reader.h and bmf_reader.c into a project, or link the
+   library.
 
    A BMF file is a bitmap font for the single-byte codes 0 to 255:
 
@@ -42,16 +43,14 @@
 
 #include <stddef.h>
 
+#include "bmf_layout.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The fixed sizes of the format, in bytes. */
-#define BMF_HEADER_SIZE 8
-#define BMF_RECORD_SIZE 6
-#define BMF_BLOCK_HEADER_SIZE 2
-/* Codes are bytes: a file holds at most one glyph per code. */
-#define BMF_CODE_COUNT 256
+/* The format's sizes (BMF_HEADER_SIZE, BMF_RECORD_SIZE, BMF_CODE_COUNT...)
+   and its placement rule are in bmf_layout.h. */
 
 /* What bmf_parse says; BMF_OK is 0, every other value names the first
    problem found, in the order the file is read. */

@@ -42,8 +42,8 @@ packages=(
     libstb-dev nlohmann-json3-dev
     clang libclang-rt-14-dev
     clang-14 lld-14 llvm-14
-    fonts-dejavu-core fonts-wqy-microhei xfonts-base
-    python3-fonttools imagemagick
+    fonts-dejavu-core fonts-wqy-microhei xfonts-base fonts-liberation2
+    python3-fonttools python3-jsonschema imagemagick
     help2man lintian
 )
 missing=()

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kMinHeight = ConversionSettings::kMinHeight;
-constexpr int kMaxHeight = ConversionSettings::kMaxHeight;
 // The choosers' proposed name is cut to what their 260-character buffer holds.
 constexpr size_t kMaxProposedName = MAX_PATH - 1;
 
@@ -208,10 +206,10 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_HeightEdit.reset(new KivEditbox(m_hWnd, IDC_HEIGHT_EDIT, this));
     CreateNumericField(*m_HeightEdit, m_hWnd, kHeightEditRect, IDC_HEIGHT_EDIT, font, m_HeightSpin);
     ::SendMessageA(m_HeightSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(m_HeightEdit->m_hWnd), 0);
-    ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kMaxHeight);
+    ::SendMessageA(m_HeightSpin, UDM_SETRANGE32, kMinHeight, kDialogMaxHeight);
     m_HeightEdit->m_nMode = KivEditbox::ModeInteger;
     m_HeightEdit->m_nMin = kMinHeight;
-    m_HeightEdit->m_nMax = kMaxHeight;
+    m_HeightEdit->m_nMax = kDialogMaxHeight;
 
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
     // A path too long for its line shows its end (the file's name), not its start.

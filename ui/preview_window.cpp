@@ -123,10 +123,10 @@ bool Intersects(const RECT& a, const RECT& b) {
 }
 
 // Beside the owner, right or left of it, where its monitor's work area leaves
-// room for a window of at least kMinWidth; else down and right of the owner's
+// room for a window of at least kMinWindowWidth; else down and right of the owner's
 // top left corner. Never larger than the work area, always inside it.
-constexpr LONG kMinWidth = 400;
-constexpr LONG kMinHeight = 300;
+constexpr LONG kMinWindowWidth = 400;
+constexpr LONG kMinWindowHeight = 300;
 
 RECT PlaceBeside(HWND owner) {
     RECT place = {};
@@ -139,7 +139,7 @@ RECT PlaceBeside(HWND owner) {
     const LONG top = std::max(std::min(place.top, work.bottom - height), work.top);
     const LONG roomRight = work.right - place.right;
     const LONG roomLeft = place.left - work.left;
-    if (std::max(roomRight, roomLeft) >= Px(kMinWidth)) {
+    if (std::max(roomRight, roomLeft) >= Px(kMinWindowWidth)) {
         const LONG width = std::min<LONG>(Px(kWidth), std::max(roomRight, roomLeft));
         const LONG left = roomRight >= roomLeft ? place.right : place.left - width;
         return {left, top, left + width, top + height};
@@ -528,8 +528,8 @@ LRESULT PreviewWindow::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&) {
 
 LRESULT PreviewWindow::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
     auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-    limits->ptMinTrackSize.x = Px(kMinWidth) / 2;
-    limits->ptMinTrackSize.y = Px(kMinHeight) / 2;
+    limits->ptMinTrackSize.x = Px(kMinWindowWidth) / 2;
+    limits->ptMinTrackSize.y = Px(kMinWindowHeight) / 2;
     return 0;
 }
 

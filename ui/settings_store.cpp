@@ -5,6 +5,7 @@
 
 #include "atl_lite.h"
 #include "file_names.h"
+#include "conversion_limits.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ void LoadNumber(CRegKey& key, const char* name, int& field) {
 ConversionSettings::ConversionSettings()
     : FontPath("C:\\Windows\\Fonts\\ARIALN.ttf"),
       LastOutputFile("arial.bmf"),
-      DPI(72),
+      DPI(kDefaultDpi),
       FaceIndex(0),
       LoadedFaceIndex(-1),
-      Height(768) {}
+      Height(kDefaultHeight) {}
 
 void ConversionSettings::Load() {
     *this = ConversionSettings();
@@ -52,9 +53,11 @@ void ConversionSettings::Load() {
     LoadNumber(key, "Height", Height);
 
     // What the fields show is what converts: nothing out of their range gets in.
-    Height = std::min(std::max(Height, kMinHeight), kMaxHeight);
+    // (conversion_limits.h: the dialog's height range, the faces FreeType opens
+    // as faces, quillorc's highest --dpi.)
+    Height = std::min(std::max(Height, kMinHeight), kDialogMaxHeight);
     FaceIndex = std::min(std::max(FaceIndex, 0), kMaxFaceIndex);
-    DPI = DPI < 1 ? ConversionSettings().DPI : std::min(DPI, kMaxDPI);
+    DPI = DPI < 1 ? kDefaultDpi : std::min(DPI, kMaxDpi);
 }
 
 void ConversionSettings::Save() const {

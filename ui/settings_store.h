@@ -6,11 +6,6 @@
 // current user's registry key; LoadedFaceIndex lives in memory only. The
 // texts are UTF-8 (stored as UTF-16 REG_SZ).
 struct ConversionSettings {
-    // What the window's fields allow, and what a stored value is brought into.
-    static constexpr int kMinHeight = 1;
-    static constexpr int kMaxHeight = 16320;  // 255 points
-    static constexpr int kMaxFaceIndex = 0xFFFF;  // higher bits name instances, not faces
-    static constexpr int kMaxDPI = 2400;
 
     std::string FontPath;
     std::string LastOutputFile;

@@ -15,6 +15,14 @@ namespace quillor_test {
 
 constexpr DWORD kWaitMs = 15000;
 
+// The line a conversion ends with after "Done converting font.", for the BMF
+// file bytes written at path: "Wrote PATH: N glyphs, B bytes; U codes unavailable."
+inline std::string WrittenLine(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t glyphs = bytes.size() > 4 ? bytes[4] : 0;
+    return "Wrote " + path + ": " + std::to_string(glyphs) + " glyphs, " + std::to_string(bytes.size()) + " bytes; " +
+           std::to_string(256 - glyphs) + " codes unavailable.";
+}
+
 // Polls condition every few milliseconds until it holds or timeoutMs has passed.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kWaitMs);
 

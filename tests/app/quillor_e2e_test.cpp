@@ -242,15 +242,16 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     EXPECT_EQ(chooser.FilterNames(), (std::vector<std::string>{"BMF Files (*.bmf)", "All files (*.*) "}));
     const std::string output = OutPath("dejavu-sans.bmf");
     ASSERT_TRUE(chooser.Accept(output));
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; }))
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(" codes unavailable.") != std::string::npos; }))
         << "log: " << Log();
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
+    const std::string logText = Log();
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
     CloseQuillor();
 
     std::vector<std::uint8_t> written = ReadFileBytes(output);
+    EXPECT_EQ(logText, kNotOpened + "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
     ASSERT_GE(written.size(), kBmfHeaderSize);
     // It decodes: header, one record per code in ascending order, one block each, nothing after.
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "FONT");
@@ -274,11 +275,10 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     // And it is exactly what the core writes for this face at height 1000 and 96 dpi.
     FontState font;
     CapturedLog log;
-    int loaded = -1;
-    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, log);
     const std::string expectedPath = OutPath("dejavu-sans-expected.bmf");
     ConvertFontToBmf(font, 1000, 96, expectedPath.c_str(), log);
-    EXPECT_EQ(log.Text, "Done converting font.");
+    EXPECT_EQ(log.Text, "Done converting font." + quillor_test::WrittenLine(expectedPath, ReadFileBytes(expectedPath)));
     EXPECT_TRUE(written == ReadFileBytes(expectedPath)) << "the program's file differs from the core's";
 
     std::string lastOutput;
@@ -365,7 +365,8 @@ TEST_F(QuillorApp, NamesOutsideTheAnsiCodePageOpenConvertAndAreRemembered) {
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
     EXPECT_EQ(Text(IDC_STYLE_NAME), "Book");
     ConvertTo(output);
-    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
+    // Then "Wrote <the name>...", whose letters the log's ANSI text read from here cannot show.
+    EXPECT_EQ(Log().rfind(kNotOpened + "Done converting font.\r\nWrote ", 0), 0u) << Log();
     CloseQuillor();
 
     // What the core writes from the system folder's copy, byte for byte.
@@ -619,9 +620,11 @@ TEST_F(QuillorApp, WhatTheStartUpLoadSaysAppearsInTheLog) {
     EXPECT_EQ(Log(), kNotOpened);
     // And later messages follow it on lines of their own.
     ChooseFont(kDejaVuSans);
-    ConvertTo(OutPath("after-start-up-message.bmf"));
-    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; })) << Log();
-    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n");
+    const std::string output = OutPath("after-start-up-message.bmf");
+    ConvertTo(output);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(" codes unavailable.") != std::string::npos; })) << Log();
+    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n" +
+                         quillor_test::WrittenLine(output, ReadFileBytes(output)) + "\r\n");
     CloseQuillor();
 }
 

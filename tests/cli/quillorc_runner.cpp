@@ -1,5 +1,12 @@
 #include "quillorc_runner.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -52,6 +59,10 @@ struct Reader {
 }  // namespace
 
 QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds) {
+    return RunQuillorc(args, OutputTo(), timeoutSeconds);
+}
+
+QuillorcRun RunQuillorc(const std::vector<std::string>& args, const OutputTo& output, int timeoutSeconds) {
     QuillorcRun run;
     std::string commandLine = QuotedWord(QUILLORC_PATH);
     for (const std::string& arg : args) {
@@ -65,6 +76,16 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
     }
     SetHandleInformation(out.Pipe, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err.Pipe, HANDLE_FLAG_INHERIT, 0);
+    if (!output.File.empty()) {
+        CloseHandle(out.Pipe);
+        CloseHandle(outWrite);
+        out.Pipe = nullptr;
+        outWrite = CreateFileA(output.File.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    } else if (output.ClosedPipe) {
+        CloseHandle(out.Pipe);
+        out.Pipe = nullptr;
+    }
     HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -84,8 +105,11 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
         run.Err = "CreateProcess failed: " + std::to_string(GetLastError());
         return run;
     }
-    HANDLE readers[2] = {CreateThread(nullptr, 0, &Reader::Run, &out, 0, nullptr),
-                         CreateThread(nullptr, 0, &Reader::Run, &err, 0, nullptr)};
+    HANDLE readers[2] = {CreateThread(nullptr, 0, &Reader::Run, &err, 0, nullptr), nullptr};
+    const DWORD readerCount = out.Pipe != nullptr ? 2 : 1;
+    if (out.Pipe != nullptr) {
+        readers[1] = CreateThread(nullptr, 0, &Reader::Run, &out, 0, nullptr);
+    }
     if (WaitForSingleObject(info.hProcess, static_cast<DWORD>(timeoutSeconds) * 1000) != WAIT_OBJECT_0) {
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 10000);
@@ -94,10 +118,11 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
         GetExitCodeProcess(info.hProcess, &code);
         run.ExitCode = static_cast<int>(code);
     }
-    WaitForMultipleObjects(2, readers, TRUE, 10000);
-    CloseHandle(readers[0]);
-    CloseHandle(readers[1]);
-    CloseHandle(out.Pipe);
+    WaitForMultipleObjects(readerCount, readers, TRUE, 10000);
+    for (DWORD i = 0; i < readerCount; ++i) {
+        CloseHandle(readers[i]);
+    }
+    if (out.Pipe != nullptr) CloseHandle(out.Pipe);
     CloseHandle(err.Pipe);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
@@ -111,11 +136,21 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
 namespace {
 
 // errPipe[0] is read by the parent, errPipe[1] becomes the child's standard error.
-QuillorcRun RunWithErrorTo(const std::vector<std::string>& args, int timeoutSeconds, int (&errPipe)[2]) {
+QuillorcRun RunWithErrorTo(const std::vector<std::string>& args, int timeoutSeconds, int (&errPipe)[2],
+                           const OutputTo& output = OutputTo()) {
     QuillorcRun run;
     int outPipe[2];
     if (pipe(outPipe) != 0) {
         return run;
+    }
+    if (!output.File.empty()) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        outPipe[0] = -1;
+        outPipe[1] = open(output.File.c_str(), O_WRONLY | O_CLOEXEC);
+    } else if (output.ClosedPipe) {
+        close(outPipe[0]);
+        outPipe[0] = -1;
     }
     std::vector<char*> argv;
     std::string program = QUILLORC_PATH;
@@ -131,7 +166,7 @@ QuillorcRun RunWithErrorTo(const std::vector<std::string>& args, int timeoutSeco
         dup2(nul, STDIN_FILENO);
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
-        close(outPipe[0]);
+        if (outPipe[0] >= 0) close(outPipe[0]);
         close(errPipe[0]);
         execv(argv[0], argv.data());
         _exit(127);
@@ -142,7 +177,7 @@ QuillorcRun RunWithErrorTo(const std::vector<std::string>& args, int timeoutSeco
     clock_gettime(CLOCK_MONOTONIC, &start);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* texts[2] = {&run.Out, &run.Err};
-    int open = 2;
+    int open = outPipe[0] >= 0 ? 2 : 1;
     bool timedOut = false;
     while (open > 0) {
         struct timespec now;
@@ -190,6 +225,58 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, int timeoutSeconds
     return RunWithErrorTo(args, timeoutSeconds, errPipe);
 }
 
+QuillorcRun RunQuillorc(const std::vector<std::string>& args, const OutputTo& output, int timeoutSeconds) {
+    int errPipe[2];
+    if (pipe(errPipe) != 0) {
+        return QuillorcRun();
+    }
+    return RunWithErrorTo(args, timeoutSeconds, errPipe, output);
+}
+
+int StartQuillorc(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {
+    std::vector<std::string> words = {QUILLORC_PATH};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nul = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(nul, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        // The signals as a shell gives them to a program it starts.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return static_cast<int>(child);
+}
+
+int WaitForQuillorc(int pid, int timeoutSeconds) {
+    for (long waited = 0; waited <= timeoutSeconds * 1000L; waited += 10) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        }
+        struct timespec tick = {0, 10 * 1000 * 1000};
+        nanosleep(&tick, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
 QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int timeoutSeconds) {
     int terminal[2];
     if (openpty(&terminal[0], &terminal[1], nullptr, nullptr, nullptr) != 0) {
@@ -199,6 +286,24 @@ QuillorcRun RunQuillorcOnTerminal(const std::vector<std::string>& args, int time
 }
 
 #endif
+
+nlohmann::json OutputJson(const QuillorcRun& run, const char* schema) {
+#ifdef QUILLORC_JSON_SAMPLES
+    static std::atomic<unsigned> counter{0};
+    std::error_code ignored;
+    std::filesystem::create_directories(QUILLORC_JSON_SAMPLES, ignored);
+    const std::string path = std::string(QUILLORC_JSON_SAMPLES) + "/" + schema + "." +
+                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+                             std::to_string(counter++) + ".json";
+    std::ofstream sample(path, std::ios::binary);
+    sample << run.Out;
+    sample.close();
+    EXPECT_TRUE(sample.good()) << "cannot keep the sample " << path;
+#else
+    (void)schema;
+#endif
+    return nlohmann::json::parse(run.Out);
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -5,8 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
+#include <sstream>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <signal.h>
+#include <time.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +24,8 @@
 #include FT_FREETYPE_H
 
 #include "bmf_export.h"
+#include "cli_charset.h"
+#include "cli_command_line.h"
 #include "cli_commands.h"
 #include "conversion_test_support.h"
 #include "font_face.h"
@@ -32,31 +44,46 @@ using quillor_test::TempFolder;
 using Words = std::vector<std::string>;
 
 const std::string& kSans = quillor_test::kDejaVuSans;
+const std::string kKoi8R = quillor_test::kFontDir + "/X11/misc/6x13-KOI8-R.pcf.gz";
 
 struct CoreResult {
     std::vector<std::uint8_t> Bytes;
     std::vector<std::string> Messages;
+    std::string Path;  // where the core wrote, which its last line names
+
+    // The messages as they read for a file written at path instead.
+    std::vector<std::string> MessagesAt(const std::string& path) const {
+        std::vector<std::string> messages = Messages;
+        for (std::string& message : messages) {
+            const std::size_t at = message.find(Path);
+            if (at != std::string::npos) {
+                message.replace(at, Path.size(), path);
+            }
+        }
+        return messages;
+    }
 };
 
 // What the core writes for the same request: the dialog's own call for the
-// default options, the render and the core's save otherwise.
+// default options, the core's entry with the options otherwise.
 CoreResult CoreConvert(const std::string& font, int face, int height, int dpi,
                        const BmfRenderOptions* options = nullptr) {
     FontState state;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(state, font.c_str(), face, loaded, log);
+    LoadFontFace(state, font.c_str(), face, log);
     TempFolder folder;
     const std::string out = folder.File("core.bmf");
     if (options == nullptr) {
         ConvertFontToBmf(state, height, dpi, out.c_str(), log);
     } else {
+        BmfConversionRequest request;
+        request.Height = height;
+        request.Dpi = dpi;
+        request.Options = *options;
         std::unique_ptr<BmfImage> image(new BmfImage());
-        if (RenderBmfImage(state, height, dpi, *options, *image, log)) {
-            SaveBmfImage(*image, out.c_str(), log);
-        }
+        ConvertFontToBmf(state, request, out.c_str(), *image, log);
     }
-    return {quillor_test::ReadBytes(out), log.Messages};
+    return {quillor_test::ReadBytes(out), log.Messages, out};
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -105,7 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"convert", kSans, "-o", "{out}", "--colour"}, "unknown option '--colour'"},
         UsageCase{"NoFont", {"convert", "-o", "{out}"}, "needs FONT"},
         UsageCase{"NoOutput", {"convert", kSans}, "-o OUT"},
-        UsageCase{"SecondFont", {"convert", kSans, kSans, "-o", "{out}"}, "unexpected argument"},
+        UsageCase{"TwoFontsOneOutput", {"convert", kSans, kSans, "-o", "{out}"}, "would be written twice"},
+        UsageCase{"FontListMissing", {"convert", "@no-such-list.txt", "-o", "{out}"}, "cannot read the list"},
+        UsageCase{"EmptyCharset", {"convert", kSans, "-o", "{out}", "--charset", ""}, "--charset"},
+        UsageCase{"PxAndSize", {"convert", kSans, "-o", "{out}", "--px", "16", "--size", "12"}, "not both"},
+        UsageCase{"PxAndDpi", {"convert", kSans, "-o", "{out}", "--px", "16", "--dpi", "96"}, "--px or --dpi"},
+        UsageCase{"ZeroPx", {"convert", kSans, "-o", "{out}", "--px", "0"}, "--px must be from 1"},
+        UsageCase{"SeveralToStandardOutput", {"convert", kSans, "-o", "-", "--px", "8,9"}, "-o - writes one"},
+        UsageCase{"StandardOutputAndJson", {"convert", kSans, "-o", "-", "--json"}, "--json"},
+        UsageCase{"FaceNeitherNumberNorAll", {"convert", kSans, "-o", "{out}", "--face", "every"}, "(or all)"},
         UsageCase{"MissingValue", {"convert", kSans, "-o", "{out}", "--height"}, "--height needs a value"},
         UsageCase{"NotANumber", {"convert", kSans, "-o", "{out}", "--height", "12pt"}, "whole number"},
         UsageCase{"NegativeHeight", {"convert", kSans, "-o", "{out}", "--height", "-768"}, "whole number"},
@@ -123,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"HeightAndSize", {"convert", kSans, "-o", "{out}", "--height", "768", "--size", "12"},
                   "not both"},
         UsageCase{"SizesWithoutPlaceholder", {"convert", kSans, "-o", "{out}", "--size", "12,14"}, "{size}"},
-        UsageCase{"SameSizeTwice", {"convert", kSans, "-o", "{sizes}", "--size", "12,12"}, "both be written"},
+        UsageCase{"SameSizeTwice", {"convert", kSans, "-o", "{sizes}", "--size", "12,12"}, "written twice"},
         UsageCase{"UnknownCharset", {"convert", kSans, "-o", "{out}", "--charset", "klingon"}, "unknown charset"},
         UsageCase{"MultiByteCharset", {"convert", kSans, "-o", "{out}", "--charset", "UTF-8"}, "not a single-byte"},
         UsageCase{"CodeBeyond255", {"convert", kSans, "-o", "{out}", "--codes", "32-300"}, "'32-300'"},
@@ -132,7 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"FlagWithValue", {"convert", kSans, "-o", "{out}", "--mono=yes"}, "--mono takes no value"},
         UsageCase{"NoJobs", {"convert", kSans, "-o", "{out}", "-j", "0"}, "-j must be from 1"},
         UsageCase{"OptionTwice", {"convert", kSans, "-o", "{out}", "--dpi", "72", "--dpi", "96"}, "more than once"},
-        UsageCase{"FacesUnknownCharset", {"faces", kSans, "--charset", "klingon"}, "unknown charset"}),
+        UsageCase{"FacesUnknownCharset", {"faces", kSans, "--charset", "klingon"}, "unknown charset"},
+        UsageCase{"UnknownCharmap", {"convert", kSans, "-o", "{out}", "--charmap", "mac"}, "--charmap wants"},
+        UsageCase{"CharsetWithTheFontsCharmap",
+                  {"convert", kSans, "-o", "{out}", "--charmap", "font", "--charset", "cp1251"},
+                  "--charset applies to Unicode charmaps only"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 // --- bad input that is not the command line's fault: exit 1, a clear message, nothing written ---
@@ -152,38 +191,60 @@ class BadInputTest : public testing::TestWithParam<BadInputCase> {};
 TEST_P(BadInputTest, ExitsWithOneSaysWhyAndWritesNothing) {
     const BadInputCase& c = GetParam();
     TempFolder folder;
-    std::filesystem::create_directory(folder.Path / "a folder");
-    Words args = {"convert", c.Font == "{folder}" ? folder.File("a folder") : c.Font, "-o", folder.File(c.Output)};
+    quillor_test::WriteBytes(folder.File("a file"), {'x'});
+    const std::string output = folder.File(c.Output);
+    Words args = {"convert", c.Font, "-o", output};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     const QuillorcRun run = RunQuillorc(args);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     std::vector<std::string> lines = Lines(run.Err);
     ASSERT_EQ(lines.size(), c.Messages.size()) << run.Err;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string expected = c.Messages[i];
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"{out}", output},
+                                       std::pair<std::string, std::string>{"{afile}", folder.File("a file")}}) {
+            for (std::size_t at = expected.find(from); at != std::string::npos; at = expected.find(from)) {
+                expected.replace(at, from.size(), to);
+            }
+        }
         // The system's own words for a missing file differ between platforms: compare up to them.
-        EXPECT_EQ(lines[i].substr(0, c.Messages[i].size()), c.Messages[i]);
+        EXPECT_EQ(lines[i].substr(0, expected.size()), expected);
     }
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a folder"});
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"a file"});
 }
 
+// Each failure names its file: the font when it cannot be opened, the output otherwise.
 INSTANTIATE_TEST_SUITE_P(
     Fonts, BadInputTest,
     testing::Values(
         BadInputCase{"MissingFont", Fixture("no-such-font.ttf"), {}, "out.bmf",
-                     {"quillorc: cannot read the font file '" + Fixture("no-such-font.ttf") + "': "}},
+                     {"quillorc: " + Fixture("no-such-font.ttf") + ": cannot read the font file: "}},
         BadInputCase{"EmptyFont", Fixture("empty.ttf"), {}, "out.bmf",
-                     {"quillorc: the font file '" + Fixture("empty.ttf") + "' is empty"}},
-        BadInputCase{"FolderAsFont", "{folder}", {}, "out.bmf", {"quillorc: '"}},
+                     {"quillorc: " + Fixture("empty.ttf") + ": the font file is empty"}},
         BadInputCase{"NotAFont", Fixture("not-a-font.ttf"), {}, "out.bmf",
-                     {"Error reading font - it could be opened and read, but it appears ... that its font format is "
+                     {"quillorc: " + Fixture("not-a-font.ttf") +
+                      ": Error reading font - it could be opened and read, but it appears ... that its font format is "
                       "unsupported :("}},
         BadInputCase{"FaceBeyondTheFile", Fixture("three-faces.ttc"), {"--face", "3"}, "out.bmf",
-                     {"quillorc: the font file '" + Fixture("three-faces.ttc") +
-                      "' has 3 faces (0 to 2): there is no face 3"}},
+                     {"quillorc: " + Fixture("three-faces.ttc") + ": the font file has 3 faces (0 to 2): there is no face 3"}},
         BadInputCase{"BitmapFontAtASizeItLacks", quillor_test::kFixedPcf, {"--size", "12"}, "out.bmf",
-                     {"Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
-                      "This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
-        BadInputCase{"OutputFolderMissing", kSans, {}, "missing/out.bmf", {"Error trying to write to output file :("}}),
+                     {"quillorc: {out}: Error writing font - cannot set size. Try picking a truetype or scalable font? :(",
+                      "quillorc: {out}: This face holds bitmaps only, of 13 pixels: at --dpi 72 that is --size 13"}},
+        BadInputCase{"OutputFolderCannotBeMade", kSans, {}, "a file/out.bmf",
+                     {"quillorc: {out}: {afile}: cannot make the folder: "}},
+        BadInputCase{"StrictWithCodesTheFontLacks", kSans, {"--codes", "32-126,128-130", "--strict"}, "out.bmf",
+                     {"quillorc: {out}: --strict: 3 codes asked for have no glyph (128-130), so the file is not "
+                      "written"}},
+        BadInputCase{"StrictWithCodesTheCharsetLeavesOut", kSans, {"--charset", "CP1252", "--strict"}, "out.bmf",
+                     {"quillorc: {out}: --strict: "}},
+        BadInputCase{"NoCodeHasAGlyph", kSans, {"--codes", "0-31"}, "out.bmf",
+                     {"quillorc: {out}: Error writing font - none of the codes has a glyph in the font's character "
+                      "map, so no file was written :("}},
+        BadInputCase{"UnicodeAskedOfAFontWithoutIt", Fixture("symbol.ttf"), {"--charmap", "unicode"}, "out.bmf",
+                     {"quillorc: {out}: Error writing font - the font has no Unicode character map :("}},
+        BadInputCase{"CharsetForAFontWithoutUnicode", kKoi8R, {"--size", "13", "--charset", "cp1251"}, "out.bmf",
+                     {"quillorc: " + kKoi8R +
+                      ": face 0 has no Unicode charmap, so --charset does not apply: its codes are the font's own"}}),
     [](const testing::TestParamInfo<BadInputCase>& info) { return std::string(info.param.Name); });
 
 // --- what is written: the core's bytes and messages ---
@@ -209,7 +270,7 @@ TEST_P(SameAsCoreTest, WritesTheCoresBytesAndSaysTheCoresMessages) {
     const CoreResult core = CoreConvert(c.Font, c.Face, c.Height, c.Dpi);
     ASSERT_GT(core.Bytes.size(), 8u);
     EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == core.Bytes);
-    EXPECT_EQ(Lines(run.Err), core.Messages);
+    EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
@@ -221,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SameAsCoreCase{"SizeInPointsRounded", kSans, {"--size", "10.3"}, 0, 659, 72},
                     SameAsCoreCase{"SecondFaceOfCollection", quillor_test::kWqyCollection,
                                    {"--face", "1", "--size", "20"}, 1, 1280, 72},
-                    SameAsCoreCase{"BitmapFontWithItsPitchMessages", quillor_test::kFixedPcf, {"--size", "13"}, 0,
+                    SameAsCoreCase{"BitmapFontWithPaddedRows", quillor_test::kFixedPcf, {"--size", "13"}, 0,
                                    832, 72},
                     SameAsCoreCase{"GlyphThatFailsToLoad", Fixture("bad-glyph.ttf"), {}, 0, 768, 72}),
     [](const testing::TestParamInfo<SameAsCoreCase>& info) { return std::string(info.param.Name); });
@@ -249,7 +310,7 @@ TEST(QuillorcConvert, RenderingOptionsReachTheCore) {
         const CoreResult core = CoreConvert(kSans, 0, 1024, 72, &options);
         const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
         EXPECT_TRUE(written == core.Bytes);
-        EXPECT_EQ(Lines(run.Err), core.Messages);
+        EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
         BmfFile file;
         ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
         EXPECT_EQ(file.Glyphs.size(), 95u);
@@ -347,10 +408,13 @@ TEST(QuillorcConvert, BatchOfSizesInParallelKeepsTheCommandLinesOrder) {
         height = static_cast<int>(points * 64 + 0.5);
         const CoreResult core = CoreConvert(kSans, 0, height, 72);
         EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
-        for (const std::string& message : core.Messages) {
+        for (const std::string& message : core.MessagesAt(path)) {
             expectedLines.push_back(path + ": " + message);
         }
     }
+    // DejaVu Sans lacks 65 of the 256 Latin-1 codes, the controls; at 255 points 253 is too large as well,
+    // and 46 glyphs reach too far above or below the others for the format to place them.
+    expectedLines.push_back("quillorc: 10 of 10 files written; 697 codes asked for have no glyph in them");
     // In the order of the command line, and no progress line: standard error is a pipe.
     EXPECT_EQ(Joined(Lines(run.Err)), Joined(expectedLines));
     EXPECT_EQ(run.Err.find('\r'), run.Err.find("\r\n"));
@@ -370,8 +434,14 @@ TEST(QuillorcConvert, ProgressLineOnlyOnATerminalAndOnlyForSeveralFiles) {
         std::regex_replace(batch.Err, std::regex("\rConverting: [0-9]+ of 4"), ""), std::regex("\r +\r"), "");
     std::string expected;
     for (const char* size : {"8", "9", "10", "11"}) {
-        expected += folder.File((std::string(size) + ".bmf").c_str()) + ": " + kDone + "\r\n";
+        const std::string path = folder.File((std::string(size) + ".bmf").c_str());
+        const CoreResult core = CoreConvert(kSans, 0, static_cast<int>(std::stod(size) * 64), 72);
+        EXPECT_EQ(core.Messages.front(), kDone);
+        for (const std::string& message : core.MessagesAt(path)) {
+            expected += path + ": " + message + "\r\n";
+        }
     }
+    expected += "quillorc: 4 of 4 files written; 260 codes asked for have no glyph in them\r\n";
     EXPECT_EQ(messages, expected);
     const QuillorcRun single = quillor_test::RunQuillorcOnTerminal({"convert", kSans, "-o", folder.File("one.bmf")});
     EXPECT_EQ(single.ExitCode, 0);
@@ -389,7 +459,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     const QuillorcRun run = RunQuillorc({"convert", quillor_test::kFixedPcf, "-o", folder.File("fixed{size}.bmf"),
                                          "--size", "13,12", "--json", "--quiet"});
     EXPECT_EQ(run.ExitCode, 1);
-    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    const nlohmann::json document = quillor_test::OutputJson(run, "convert");
     const nlohmann::json& outputs = document.at("outputs");
     ASSERT_EQ(outputs.size(), 2u);
 
@@ -411,7 +481,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     EXPECT_EQ(written.at("descent"), file.Descent);
     EXPECT_EQ(written.at("bytes"), bytes.size());
     const CoreResult core = CoreConvert(quillor_test::kFixedPcf, 0, 832, 72);
-    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.Messages);
+    EXPECT_EQ(written.at("messages").get<std::vector<std::string>>(), core.MessagesAt(path));
 
     const nlohmann::json& failed = outputs[1];
     EXPECT_EQ(failed.at("path"), folder.File("fixed12.bmf"));
@@ -425,7 +495,7 @@ TEST(QuillorcConvert, JsonDescribesEveryOutput) {
     const std::vector<std::string> lines = Lines(run.Err);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) {
-        EXPECT_EQ(line.rfind(folder.File("fixed12.bmf") + ": ", 0), 0u) << line;
+        EXPECT_EQ(line.rfind("quillorc: " + folder.File("fixed12.bmf") + ": ", 0), 0u) << line;
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"fixed13.bmf"});
 }
@@ -439,7 +509,7 @@ TEST(QuillorcFaces, ListsEveryFaceAsJson) {
         SCOPED_TRACE(c.Font);
         const QuillorcRun run = RunQuillorc({"faces", c.Font, "--json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
-        const nlohmann::json document = nlohmann::json::parse(run.Out);
+        const nlohmann::json document = quillor_test::OutputJson(run, "faces");
         EXPECT_EQ(document.at("font"), c.Font);
         const nlohmann::json& faces = document.at("faces");
         ASSERT_EQ(faces.size(), c.Families.size());
@@ -453,14 +523,65 @@ TEST(QuillorcFaces, ListsEveryFaceAsJson) {
     }
 }
 
+// A face without a Unicode charmap converts through its own, by default or
+// when asked; the file is the core's, and faces names the charmaps.
+TEST(QuillorcConvert, TheFontsOwnCharmap) {
+    BmfRenderOptions own;
+    own.Charmap = BmfCharmap::Font;
+    struct Case { const char* Name; std::string Font; Words Options; int Height; const BmfRenderOptions* Options_; } cases[] = {
+        {"KOI8-R font by default", kKoi8R, {"--size", "13"}, 832, nullptr},
+        {"KOI8-R font when asked", kKoi8R, {"--size", "13", "--charmap", "font"}, 832, nullptr},
+        {"symbol font by default", Fixture("symbol.ttf"), {}, 768, nullptr},
+        {"Mac Roman of a Unicode font when asked", kSans, {"--charmap", "font"}, 768, &own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        Words args = {"convert", c.Font, "-o", folder.File("out.bmf")};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const QuillorcRun run = RunQuillorc(args);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const std::vector<std::uint8_t> written = quillor_test::ReadBytes(folder.File("out.bmf"));
+        const CoreResult core = CoreConvert(c.Font, 0, c.Height, 72, c.Options_);
+        EXPECT_TRUE(written == core.Bytes);
+        EXPECT_EQ(Lines(run.Err), core.MessagesAt(folder.File("out.bmf")));
+        BmfFile file;
+        ASSERT_EQ(quillor_test::DecodeBmf(written, file), "");
+        EXPECT_GE(file.Glyphs.size(), 5u);
+    }
+}
+
+TEST(QuillorcFaces, NamesEachFacesCharmaps) {
+    struct Case { std::string Font; std::vector<std::string> Names; const char* Default; const char* Text; } cases[] = {
+        {kKoi8R, {"KOI8-R"}, "font", "KOI8-R (0,0)"},
+        {Fixture("symbol.ttf"), {"symbol"}, "font", "symbol (3,0)"},
+        {kSans, {"unicode", "unicode", "apple-roman", "unicode", "unicode"}, "unicode", "apple-roman (1,0), unicode (3,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Font);
+        const QuillorcRun run = RunQuillorc({"faces", c.Font, "--json"});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
+        const nlohmann::json face = nlohmann::json::parse(run.Out).at("faces")[0];
+        std::vector<std::string> names;
+        for (const nlohmann::json& charmap : face.at("charmaps")) {
+            names.push_back(charmap.at("name"));
+        }
+        EXPECT_EQ(names, c.Names);
+        EXPECT_EQ(face.at("charmap"), c.Default);
+        EXPECT_GT(face.at("codes").get<int>(), 4);
+        const QuillorcRun table = RunQuillorc({"faces", c.Font});
+        EXPECT_NE(table.Out.find(c.Text), std::string::npos) << table.Out;
+    }
+}
+
 TEST(QuillorcFaces, CountsTheCodesThatTheCharsetMaps) {
     // DejaVu Sans has all of CP1251's letters but few of Latin-1's C1 controls.
     const QuillorcRun latin1 = RunQuillorc({"faces", kSans, "--json"});
     const QuillorcRun cyrillic = RunQuillorc({"faces", kSans, "--json", "--charset", "cp1251"});
     ASSERT_EQ(latin1.ExitCode, 0) << latin1.Err;
     ASSERT_EQ(cyrillic.ExitCode, 0) << cyrillic.Err;
-    const int latin1Codes = nlohmann::json::parse(latin1.Out).at("faces")[0].at("codes");
-    const int cyrillicCodes = nlohmann::json::parse(cyrillic.Out).at("faces")[0].at("codes");
+    const int latin1Codes = quillor_test::OutputJson(latin1, "faces").at("faces")[0].at("codes");
+    const int cyrillicCodes = quillor_test::OutputJson(cyrillic, "faces").at("faces")[0].at("codes");
     EXPECT_EQ(latin1Codes, 191);  // the conversion's own count of DejaVu Sans at 12 pt
     EXPECT_GT(cyrillicCodes, 200);
     const QuillorcRun table = RunQuillorc({"faces", kSans});
@@ -478,7 +599,7 @@ TEST(QuillorcConvert, PathsWithSpacesAndNonAsciiCharacters) {
     const QuillorcRun run = RunQuillorc({"convert", font, "-o", output, "--json"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(quillor_test::ReadBytes(output) == CoreConvert(kSans, 0, 768, 72).Bytes);
-    const nlohmann::json document = nlohmann::json::parse(run.Out);
+    const nlohmann::json document = quillor_test::OutputJson(run, "convert");
     EXPECT_EQ(document.at("outputs")[0].at("written"), true);
 }
 
@@ -509,6 +630,337 @@ TEST(QuillorcHelp, ListsEveryOptionOfEveryCommandWithItsDefault) {
     const QuillorcRun version = RunQuillorc({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(Joined(Lines(version.Out)), "quillorc " QUILLOR_VERSION_STRING " (FreeType " + freetype + ")\n");
+}
+
+
+// --- pipelines: nothing overwritten, every failure named, many fonts in one run ---
+
+// Every file in folder, with its bytes, to see that a refused run changed none.
+std::map<std::string, std::vector<std::uint8_t>> Contents(const TempFolder& folder) {
+    std::map<std::string, std::vector<std::uint8_t>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path)) {
+        if (entry.is_regular_file()) {
+            contents[entry.path().string()] = quillor_test::ReadBytes(entry.path().string());
+        }
+    }
+    return contents;
+}
+
+TEST(QuillorcCollisions, AreFoundBeforeAnythingIsWritten) {
+    struct Case {
+        const char* Name;
+        Words Args;  // "{dir}" stands for the test's folder
+        const char* Saying;
+    } cases[] = {
+        {"sheet over the font", {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/F.ttf"},
+         "it is the font file"},
+        {"sheet over another size's output",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/1{size}.bmf", "--size", "2,12", "--preview", "{dir}/{size}.bmf"},
+         "would be written twice"},
+        {"sheet over a second name of the font",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/link.png"}, "it is the font file"},
+        {"output over the second font", {"convert", "{dir}/F.ttf", "{dir}/G.ttf", "-o", "{dir}/G.ttf"},
+         "it is the font file"},
+        {"two fonts of one name", {"convert", "{dir}/F.ttf", "{dir}/sub/F.ttf", "-o", "{dir}/{name}.bmf"},
+         "would be written twice"},
+        {"all faces without {face}",
+         {"convert", quillor_test::kWqyCollection, "--face", "all", "-o", "{dir}/wqy.bmf"}, "would be written twice"},
+        {"sheet over a file that is not a PNG",
+         {"convert", "{dir}/F.ttf", "-o", "{dir}/a.bmf", "--preview", "{dir}/notes.txt"}, "is not a PNG file"},
+        {"same output spelt two ways", {"convert", "{dir}/F.ttf", "{dir}/G.ttf", "-o", "{dir}/./x.bmf"},
+         "would be written twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        std::filesystem::copy_file(kSans, folder.Path / "F.ttf");
+        std::filesystem::copy_file(kSans, folder.Path / "G.ttf");
+        std::filesystem::create_directory(folder.Path / "sub");
+        std::filesystem::copy_file(kSans, folder.Path / "sub" / "F.ttf");
+        quillor_test::WriteBytes(folder.File("notes.txt"), {'k', 'e', 'e', 'p', '\n'});
+        std::error_code linked;
+        std::filesystem::create_hard_link(folder.Path / "F.ttf", folder.Path / "link.png", linked);
+        if (linked && std::string(c.Name) == "sheet over a second name of the font") {
+            continue;  // a file system without hard links
+        }
+        const auto before = Contents(folder);
+        Words args;
+        for (std::string arg : c.Args) {
+            if (arg.rfind("{dir}", 0) == 0) arg = folder.Path.string() + arg.substr(5);
+            args.push_back(arg);
+        }
+        const QuillorcRun run = RunQuillorc(args);
+        EXPECT_EQ(run.ExitCode, 2) << run.Err;
+        EXPECT_NE(run.Err.find(c.Saying), std::string::npos) << run.Err;
+        EXPECT_TRUE(Contents(folder) == before);
+    }
+}
+
+#ifdef _WIN32
+const char kFullDevice[] = "Z:\\dev\\full";
+#else
+const char kFullDevice[] = "/dev/full";
+#endif
+
+TEST(QuillorcStandardOutput, AFailedWriteIsAFailure) {
+    TempFolder folder;
+    const std::string bmf = folder.File("a.bmf");
+    ASSERT_EQ(RunQuillorc({"convert", kSans, "-o", bmf}).ExitCode, 0);
+    const Words commands[] = {{"info", bmf, "--json"}, {"info", bmf}, {"faces", kSans, "--json"},
+                              {"convert", kSans, "-o", "-"}, {"--help"}};
+    for (const Words& args : commands) {
+        SCOPED_TRACE(args[0] + " " + (args.size() > 2 ? args[2] : ""));
+        const QuillorcRun full = RunQuillorc(args, quillor_test::OutputTo{kFullDevice, false});
+        EXPECT_EQ(full.ExitCode, 1) << full.Err;
+        EXPECT_NE(full.Err.find("quillorc: standard output: cannot write: "), std::string::npos) << full.Err;
+        // A reader that has gone is no news: only the status says it.
+        const QuillorcRun closed = RunQuillorc(args, quillor_test::OutputTo{"", true});
+        EXPECT_EQ(closed.ExitCode, 1) << closed.Err;
+        EXPECT_EQ(closed.Err.find("standard output"), std::string::npos) << closed.Err;
+    }
+}
+
+TEST(QuillorcStandardOutput, DashWritesTheOneFileThere) {
+    TempFolder folder;
+    const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", "-", "--size", "10"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    const CoreResult core = CoreConvert(kSans, 0, 640, 72);
+    EXPECT_TRUE(std::vector<std::uint8_t>(run.Out.begin(), run.Out.end()) == core.Bytes);
+}
+
+#ifndef _WIN32
+TEST(QuillorcConvert, AWriteThatFailsSaysWhy) {
+    const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", kFullDevice});
+    EXPECT_EQ(run.ExitCode, 1);
+    const std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_FALSE(lines.empty()) << run.Err;
+    EXPECT_EQ(lines[0], std::string("quillorc: ") + kFullDevice + ": cannot write: No space left on device");
+}
+
+// A real batch, a real signal: it ends with 128 + the signal, and what it
+// leaves are whole files, no temporary ones.
+TEST(QuillorcSignals, EndTheBatchLeavingOnlyWholeFiles) {
+    struct Case { int Signal; int Status; const char* Name; } cases[] = {
+        {SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}, {SIGHUP, 129, "SIGHUP"}};
+    std::string sizes;
+    for (int px = 255; px > 95; px -= 2) {
+        sizes += (sizes.empty() ? "" : ",") + std::to_string(px);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder folder;
+        std::filesystem::create_directory(folder.Path / "out");
+        const int pid = quillor_test::StartQuillorc(
+            {"convert", quillor_test::kWqyCollection, "--face", "all", "-o", folder.File("out") + "/{face}-{px}.bmf",
+             "--px", sizes, "-j", "3"},
+            folder.File("stdout"), folder.File("stderr"));
+        ASSERT_GT(pid, 0);
+        // Once the first file is there the batch is well under way.
+        bool started = false;
+        for (int waited = 0; waited < 120000 && !started; waited += 10) {
+            started = !std::filesystem::is_empty(folder.Path / "out");
+            if (!started) {
+                struct timespec tick = {0, 10 * 1000 * 1000};
+                nanosleep(&tick, nullptr);
+            }
+        }
+        ASSERT_TRUE(started);
+        kill(pid, c.Signal);
+        EXPECT_EQ(quillor_test::WaitForQuillorc(pid, 120), c.Status);
+        const std::vector<std::uint8_t> err = quillor_test::ReadBytes(folder.File("stderr"));
+        EXPECT_NE(std::string(err.begin(), err.end()).find(std::string("quillorc: interrupted (") + c.Name + ")"),
+                  std::string::npos);
+        std::size_t whole = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path / "out")) {
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(std::regex_match(name, std::regex("[01]-[0-9]+\\.bmf")));
+            BmfFile file;
+            EXPECT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(entry.path().string()), file), "");
+            ++whole;
+        }
+        EXPECT_GT(whole, 0u);
+        EXPECT_LT(whole, 160u);
+    }
+}
+#endif
+
+TEST(QuillorcConvert, ManyFontsFromFoldersAndListsInCommandLineOrder) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path / "fonts");
+    std::filesystem::create_directory(folder.Path / "fonts" / "not-looked-in");
+    std::filesystem::copy_file(kSans, folder.Path / "fonts" / "b-sans.ttf");
+    std::filesystem::copy_file(quillor_test::kFixedPcf, folder.Path / "fonts" / "a-fixed.pcf.gz");
+    std::filesystem::copy_file(kSans, folder.Path / "fonts" / "not-looked-in" / "c.ttf");
+    quillor_test::WriteBytes(folder.File("fonts/readme.txt"), {'x'});
+    const std::string list = folder.File("list.txt");
+    const std::string listed = "# the collection, all of its faces\r\n" + quillor_test::kWqyCollection + "\r\n\r\n";
+    quillor_test::WriteBytes(list, std::vector<std::uint8_t>(listed.begin(), listed.end()));
+    const std::string pattern = folder.File("made") + "/deep/{name}-{face}-{size}.bmf";
+    const QuillorcRun run = RunQuillorc({"convert", folder.File("fonts"), "@" + list, "-o", pattern, "--size", "13",
+                                         "--face", "all", "-j", "3", "--json"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    struct Expected { std::string Font; std::string Name; int Face; } expected[] = {
+        {folder.File("fonts/a-fixed.pcf.gz"), "a-fixed", 0},
+        {folder.File("fonts/b-sans.ttf"), "b-sans", 0},
+        {quillor_test::kWqyCollection, "wqy-microhei", 0},
+        {quillor_test::kWqyCollection, "wqy-microhei", 1},
+    };
+    const nlohmann::json outputs = quillor_test::OutputJson(run, "convert").at("outputs");
+    ASSERT_EQ(outputs.size(), 4u);
+    std::vector<std::string> lines = Lines(run.Err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("quillorc: 4 of 4 files written", 0), 0u) << lines.back();
+    std::vector<std::string> expectedLines;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(e.Name);
+        const std::string path = folder.File("made") + "/deep/" + e.Name + "-" + std::to_string(e.Face) + "-13.bmf";
+        EXPECT_EQ(outputs[i].at("path"), path);
+        EXPECT_EQ(outputs[i].at("face"), e.Face);
+        const CoreResult core = CoreConvert(e.Font, e.Face, 832, 72);
+        EXPECT_TRUE(quillor_test::ReadBytes(path) == core.Bytes);
+        for (const std::string& message : core.MessagesAt(path)) {
+            expectedLines.push_back(path + ": " + message);
+        }
+    }
+    lines.pop_back();
+    EXPECT_EQ(Joined(lines), Joined(expectedLines));
+}
+
+TEST(QuillorcConvert, PixelsPerEmWhateverTheResolution) {
+    TempFolder folder;
+    // 16 pixels: 12 points at 96 DPI, 16 at 72.
+    const QuillorcRun px = RunQuillorc({"convert", kSans, "-o", folder.File("px{px}.bmf"), "--px", "16", "--json"});
+    const QuillorcRun points =
+        RunQuillorc({"convert", kSans, "-o", folder.File("pt{px}.bmf"), "--size", "12", "--dpi", "96", "--json"});
+    ASSERT_EQ(px.ExitCode, 0) << px.Err;
+    ASSERT_EQ(points.ExitCode, 0) << points.Err;
+    EXPECT_TRUE(quillor_test::ReadBytes(folder.File("px16.bmf")) == CoreConvert(kSans, 0, 1024, 72).Bytes);
+    EXPECT_TRUE(quillor_test::ReadBytes(folder.File("pt16.bmf")) == quillor_test::ReadBytes(folder.File("px16.bmf")));
+    EXPECT_EQ(quillor_test::OutputJson(px, "convert").at("outputs")[0].at("px"), 16);
+    EXPECT_EQ(quillor_test::OutputJson(points, "convert").at("outputs")[0].at("px"), 16);
+    const QuillorcRun half = RunQuillorc({"convert", kSans, "-o", folder.File("h{px}.bmf"), "--size", "12.375"});
+    EXPECT_EQ(half.ExitCode, 0) << half.Err;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("h12.375.bmf")));
+}
+
+
+// The same tables in both builds: every name, other name and number of a
+// charset gives its table, and the counts are the same natively and on Windows.
+TEST(QuillorcCharsets, EveryNameAndNumberGivesTheSameTable) {
+    const std::vector<CharsetInfo> charsets = AllCharsets();
+    ASSERT_GT(charsets.size(), 40u);
+    for (const CharsetInfo& charset : charsets) {
+        SCOPED_TRACE(charset.Name);
+        std::vector<std::string> names = {charset.Name, std::to_string(charset.Number)};
+        std::string lowered;
+        for (const char* c = charset.Name; *c; ++c) lowered += static_cast<char>(std::tolower(*c));
+        names.push_back(lowered);
+        std::istringstream aliases(charset.Aliases);
+        for (std::string alias; aliases >> alias;) names.push_back(alias);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name);
+            std::uint32_t characters[256];
+            std::string error;
+            ASSERT_TRUE(CharsetCharacters(name, characters, error)) << error;
+            for (int code = 0; code < 256; ++code) {
+                const std::uint32_t expected =
+                    charset.Characters[code] == 0xFFFFFFFFu ? kBmfNoCharacter : charset.Characters[code];
+                ASSERT_EQ(characters[code], expected) << code;
+            }
+        }
+    }
+    // ASCII and the C0 controls are themselves in every one of them but the Mac ones' few.
+    std::uint32_t latin1[256];
+    std::string error;
+    ASSERT_TRUE(CharsetCharacters("latin1", latin1, error));
+    for (int code = 0; code < 256; ++code) EXPECT_EQ(latin1[code], static_cast<std::uint32_t>(code));
+}
+
+TEST(QuillorcCharsets, GiveTheSameFilesEverywhere) {
+    // Fixed counts that both builds must reach: DejaVu Sans at 12 points.
+    struct Case { const char* Charset; int Glyphs; } cases[] = {
+        {"ISO-8859-7", 188}, {"28597", 188}, {"CP1255", 200}, {"iso8859_2", 191}, {"28592", 191}, {"KOI8-R", 223},
+    };
+    TempFolder folder;
+    std::vector<std::uint8_t> greek;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Charset);
+        const QuillorcRun run = RunQuillorc({"convert", kSans, "-o", folder.File("out.bmf"), "--charset", c.Charset,
+                                             "--json"});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        const int glyphs = quillor_test::OutputJson(run, "convert").at("outputs")[0].at("glyphs");
+        EXPECT_EQ(glyphs, c.Glyphs);
+        if (std::string(c.Charset) == "ISO-8859-7") greek = quillor_test::ReadBytes(folder.File("out.bmf"));
+        if (std::string(c.Charset) == "28597") {
+            EXPECT_TRUE(quillor_test::ReadBytes(folder.File("out.bmf")) == greek);
+        }
+    }
+    const QuillorcRun list = RunQuillorc({"charsets"});
+    EXPECT_EQ(list.ExitCode, 0);
+    for (const char* name : {"latin1", "ISO-8859-7", "CP1255", "KOI8-R", "CP437", "MacRoman"}) {
+        EXPECT_NE(list.Out.find(std::string("\n") + name + " "), std::string::npos) << name;
+    }
+}
+
+
+// Failures print their documents too, each kept for the schema check.
+TEST(QuillorcJson, FailuresHaveDocumentsOfTheirOwn) {
+    TempFolder folder;
+    const std::string bad = folder.File("bad.bmf");
+    quillor_test::WriteBytes(bad, {'F', 'O', 'N', 'T', 1});
+    const QuillorcRun info = RunQuillorc({"info", bad, "--json"});
+    EXPECT_EQ(info.ExitCode, 1);
+    EXPECT_EQ(quillor_test::OutputJson(info, "info").at("valid"), false);
+    const QuillorcRun faces = RunQuillorc({"faces", Fixture("not-a-font.ttf"), "--json"});
+    EXPECT_EQ(faces.ExitCode, 1);
+    const nlohmann::json facesDocument = quillor_test::OutputJson(faces, "faces");
+    EXPECT_TRUE(facesDocument.at("faces").is_null());
+    EXPECT_NE(facesDocument.at("message").get<std::string>().find("unsupported"), std::string::npos);
+    const QuillorcRun missing = RunQuillorc({"faces", Fixture("no-such-font.ttf"), "--json"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(quillor_test::OutputJson(missing, "faces").at("faces").is_null());
+    const QuillorcRun convert = RunQuillorc({"convert", Fixture("no-such-font.ttf"), kSans, "-o",
+                                             folder.File("{name}.bmf"), "--json", "--codes", "65-90", "--strict"});
+    EXPECT_EQ(convert.ExitCode, 1);
+    const nlohmann::json outputs = quillor_test::OutputJson(convert, "convert").at("outputs");
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].at("written"), false);
+    EXPECT_NE(outputs[0].at("problem").get<std::string>().find("cannot read the font file"), std::string::npos);
+    EXPECT_EQ(outputs[1].at("written"), true);
+    EXPECT_TRUE(outputs[1].at("missing").empty());
+    const QuillorcRun charsets = RunQuillorc({"charsets", "--json"});
+    EXPECT_EQ(charsets.ExitCode, 0);
+    EXPECT_EQ(quillor_test::OutputJson(charsets, "charsets").at("charsets").size(), AllCharsets().size());
+}
+
+
+// The command line split as the system splits it, without SHELL32 in quillorc.
+TEST(QuillorcCommandLine, SplitsAsTheSystemDoes) {
+    struct Case { const wchar_t* Line; std::vector<std::wstring> Words; } cases[] = {
+        {L"quillorc.exe convert a.ttf", {L"convert", L"a.ttf"}},
+        {L"\"C:\\Program Files\\q.exe\" \"a b.ttf\"  -o\tx", {L"a b.ttf", L"-o", L"x"}},
+        {L"q \"\"", {L""}},
+        {L"q a\\\\\\\"b \"c\\\\\" d", {L"a\\\"b", L"c\\", L"d"}},
+        {L"q a\\b\\\\c \\\\\\\\\"x y\"", {L"a\\b\\\\c", L"\\\\x y"}},
+        {L"q \"say \"\"hi\"\"\" end", {L"say \"hi\"", L"end"}},
+        {L"q \"unterminated quote", {L"unterminated quote"}},
+        {L"q  ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Line)));
+        EXPECT_EQ(SplitCommandLine(c.Line), c.Words);
+#ifdef _WIN32
+        // And as the system's own splitter reads it.
+        int count = 0;
+        LPWSTR* system = CommandLineToArgvW(c.Line, &count);
+        ASSERT_NE(system, nullptr);
+        const std::vector<std::wstring> words(system + 1, system + count);
+        LocalFree(system);
+        EXPECT_EQ(SplitCommandLine(c.Line), words);
+#endif
+    }
 }
 
 }  // namespace

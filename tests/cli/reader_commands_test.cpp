@@ -106,7 +106,7 @@ TEST(QuillorcInfo, JsonHoldsWhatTheReaderReadsOfAConvertedFile) {
     ASSERT_EQ(RunQuillorc({"convert", quillor_test::kDejaVuSans, "-o", path, "--size", "100"}).ExitCode, 0);
     const QuillorcRun run = RunQuillorc({"info", path, "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const nlohmann::json doc = nlohmann::json::parse(run.Out);
+    const nlohmann::json doc = quillor_test::OutputJson(run, "info");
     quillor_test::BmfFile file;
     const Bytes bytes = quillor_test::ReadBytes(path);
     ASSERT_EQ(quillor_test::DecodeBmf(bytes, file), "");
@@ -162,7 +162,7 @@ TEST(QuillorcInfo, InvalidFileGetsTheReadersMessageAndExitsWithOne) {
         EXPECT_EQ(text.Out, "");
         const QuillorcRun json = RunQuillorc({"info", path, "--json"});
         EXPECT_EQ(json.ExitCode, 1);
-        const nlohmann::json doc = nlohmann::json::parse(json.Out);
+        const nlohmann::json doc = quillor_test::OutputJson(json, "info");
         EXPECT_FALSE(doc["valid"].get<bool>());
         EXPECT_EQ(doc["error"]["offset"], c.Offset);
         EXPECT_EQ("quillorc: " + doc["message"].get<std::string>(), message);
@@ -298,7 +298,10 @@ TEST(QuillorcPreview, RefusesAndWritesNothing) {
         {"scale 17", {"preview", bmf, "-o", png, "--scale", "17"}, 2, "--scale"},
         {"invalid file", {"preview", bad, "-o", png}, 1, "is not a valid BMF file: file ends inside the 8-byte header"},
         {"sheet too large", {"preview", hugeBmf, "-o", png, "--scale", "16"}, 1, "larger than the 16384 pixels"},
-        {"sheet over the font file", {"preview", bmf, "-o", bmf}, 1, "it is the BMF file"},
+        {"sheet over the font file", {"preview", bmf, "-o", bmf}, 2, "it is the BMF file"},
+        {"sheet over a file that is not a PNG", {"preview", bmf, "-o", bad}, 2, "is not a PNG file"},
+        {"sheet over another BMF file, even when forced", {"preview", bmf, "-o", bmf, "--force"}, 2,
+         "it is the BMF file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -308,6 +311,26 @@ TEST(QuillorcPreview, RefusesAndWritesNothing) {
         EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bad.bmf", "huge.bmf", "small.bmf"}));
         EXPECT_EQ(quillor_test::ReadBytes(bmf), SmallFont());
     }
+    EXPECT_EQ(quillor_test::ReadBytes(bad), (Bytes{'F', 'O', 'N', 'T', 1}));
+}
+
+TEST(QuillorcPreview, ReplacesAnEarlierSheetAndWithForceAnyFile) {
+    TempFolder folder;
+    const std::string bmf = folder.File("small.bmf");
+    quillor_test::WriteBytes(bmf, SmallFont());
+    const std::string sheet = folder.File("sheet.png");
+    ASSERT_EQ(RunQuillorc({"preview", bmf, "-o", sheet}).ExitCode, 0);
+    const Bytes first = quillor_test::ReadBytes(sheet);
+    // An earlier sheet is a PNG and is replaced without asking.
+    const QuillorcRun again = RunQuillorc({"preview", bmf, "-o", sheet, "--scale", "2"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_NE(quillor_test::ReadBytes(sheet), first);
+    const std::string notes = folder.File("notes.txt");
+    quillor_test::WriteBytes(notes, {'h', 'i', '\n'});
+    const QuillorcRun forced = RunQuillorc({"preview", bmf, "-o", notes, "--force"});
+    EXPECT_EQ(forced.ExitCode, 0) << forced.Err;
+    EXPECT_EQ(quillor_test::ReadBytes(notes), first);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"notes.txt", "sheet.png", "small.bmf"}));
 }
 
 TEST(QuillorcConvert, PreviewIsTheSheetOfTheWrittenFile) {
@@ -316,7 +339,7 @@ TEST(QuillorcConvert, PreviewIsTheSheetOfTheWrittenFile) {
     const QuillorcRun run = RunQuillorc({"convert", quillor_test::kDejaVuSans, "-o", bmf, "--size", "9,12", "--preview",
                                          png, "--json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const nlohmann::json doc = nlohmann::json::parse(run.Out);
+    const nlohmann::json doc = quillor_test::OutputJson(run, "convert");
     ASSERT_EQ(doc["outputs"].size(), 2u);
     EXPECT_EQ(doc["outputs"][1]["preview"], folder.File("sans12.png"));
     const QuillorcRun again = RunQuillorc({"preview", folder.File("sans12.bmf"), "-o", folder.File("again.png")});

@@ -26,13 +26,17 @@ const char kDone[] = "Done converting font.";
 const char kCannotOpen[] = "Error trying to write to output file :(";
 const char kNoFont[] = "Error writing font - no font loaded";
 const char kCannotSetSize[] = "Error writing font - cannot set size. Try picking a truetype or scalable font? :(";
-const char kPitch[] = "UHOH: bitmap width != pitch. Unhandled code case";
+const char kNothingMapped[] =
+    "Error writing font - none of the codes has a glyph in the font's character map, so no file was written :(";
+const char kNothingConverted[] =
+    "Error writing font - none of the font's glyphs could be converted, so no file was written :(";
 const char kWriteFailed[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it was left as it was :(";
 const char kWriteFailedInPlace[] =
     "Error writing to output file - it could not be written completely (is the disk full?), so it is incomplete :(";
 
 struct Conversion {
+    std::string Path;
     Messages Log;
     std::vector<std::uint8_t> Bytes;
     BmfFile File;
@@ -43,19 +47,24 @@ struct Conversion {
 Conversion Convert(const std::string& fontPath, int faceIndex, int height, int dpi) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, fontPath.c_str(), faceIndex, loaded, log);
+    LoadFontFace(font, fontPath.c_str(), faceIndex, log);
     EXPECT_TRUE(font.FaceReady) << fontPath;
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     ConvertFontToBmf(font, height, dpi, out.c_str(), log);
     EXPECT_FALSE(log.AnyFlagSet);
     Conversion result;
+    result.Path = out;
     result.Log = log.Messages;
     result.Bytes = quillor_test::ReadBytes(out);
     result.DecodeError = quillor_test::DecodeBmf(result.Bytes, result.File);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"}) << "a temporary file was left behind";
     return result;
+}
+
+// The conversion's last line: what it wrote.
+std::string Wrote(const Conversion& c) {
+    return quillor_test::WrittenLine(c.Path, c.File.Glyphs.size(), c.Bytes.size());
 }
 
 void ExpectSameGlyphs(const BmfFile& got, const BmfFile& want) {
@@ -98,22 +107,14 @@ TEST_P(RealFontTest, FileHoldsEveryRenderedCodeExactly) {
     const BmfFile want = quillor_test::ExpectedBmf(c.Path, c.FaceIndex, c.Height, c.Dpi);
     ASSERT_GT(want.Glyphs.size(), 90u);
     ExpectSameGlyphs(result.File, want);
-    ASSERT_FALSE(result.Log.empty());
-    EXPECT_EQ(result.Log.back(), kDone);
-    std::size_t pitchMessages = 0;
-    for (std::size_t i = 0; i + 1 < result.Log.size(); ++i) {
-        EXPECT_EQ(result.Log[i], kPitch);
-        ++pitchMessages;
-    }
+    // 1-bit rows padded wider than the glyph are converted, not a case to report.
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
     if (c.BitmapFont) {
-        EXPECT_EQ(pitchMessages, want.Glyphs.size());
         for (const auto& glyph : result.File.Glyphs) {
             for (std::uint8_t pixel : glyph.Pixels) {
                 ASSERT_TRUE(pixel == 0 || pixel == 255) << "code " << glyph.Code;
             }
         }
-    } else {
-        EXPECT_EQ(pitchMessages, 0u);
     }
     // Latin-1 through a Unicode charmap: the C1 controls are absent.
     for (const auto& glyph : result.File.Glyphs) {
@@ -132,17 +133,52 @@ INSTANTIATE_TEST_SUITE_P(
                     RealFontCase{"FixedPcf13px", quillor_test::kFixedPcf, 0, 13 * 64, 72, true}),
     [](const testing::TestParamInfo<RealFontCase>& info) { return std::string(info.param.Name); });
 
-TEST(ConvertFontToBmf, FaceMappingNoLatin1CodeGivesHeaderOnly) {
-    const Conversion result = Convert(Fixture("no-latin1.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, Messages{kDone});
-    // Header metrics from the face record (height 1000, ascender 800, descender -200).
-    const std::vector<std::uint8_t> want = {'F', 'O', 'N', 'T', 0, 16, 13, 4};
-    EXPECT_EQ(result.Bytes, want);
+// A conversion that would write no glyph writes no file: an earlier one stays.
+TEST(ConvertFontToBmf, NothingToWriteWritesNoFileAndSaysWhy) {
+    const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
+    auto only = [](std::initializer_list<int> codes) {
+        BmfRenderOptions options;
+        for (std::uint32_t& character : options.Characters) character = kBmfNoCharacter;
+        for (int code : codes) options.Characters[code] = static_cast<std::uint32_t>(code);
+        return options;
+    };
+    struct Case { const char* Name; std::string Font; int Height; BmfRenderOptions Options; Messages Log; } cases[] = {
+        {"face mapping no Latin-1 code", Fixture("no-latin1.ttf"), 768, BmfRenderOptions(), {kNothingMapped}},
+        {"only the control codes of a text font", quillor_test::kDejaVuSans, 768,
+         only({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+               28, 29, 30, 31}),
+         {kNothingMapped}},
+        {"every glyph asked for too large", Fixture("huge-glyph.ttf"), 100 * 64, only({'T', 'W'}),
+         {"Error rendering glyph #84 ('T')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
+          "Error rendering glyph #87 ('W')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
+          kNothingConverted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FontState font;
+        CapturingLog log;
+        LoadFontFace(font, c.Font.c_str(), 0, log);
+        ASSERT_TRUE(font.FaceReady);
+        TempFolder folder;
+        quillor_test::WriteBytes(folder.File("old.bmf"), earlier);
+        BmfConversionRequest request;
+        request.Height = c.Height;
+        request.Options = c.Options;
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        const BmfConversionResult result = ConvertFontToBmf(font, request, folder.File("old.bmf").c_str(), *image, log);
+        EXPECT_TRUE(result.Rendered);
+        EXPECT_FALSE(result.Written);
+        EXPECT_EQ(result.GlyphCount, 0);
+        EXPECT_EQ(log.Messages, c.Log);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"old.bmf"});
+        EXPECT_EQ(quillor_test::ReadBytes(folder.File("old.bmf")), earlier);
+    }
 }
 
 TEST(ConvertFontToBmf, GlyphThatFailsToLoadIsLeftOutAlone) {
     const Conversion result = Convert(Fixture("bad-glyph.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, (Messages{"Error loading glyph #65 ('A')! Marking character as unavailable", kDone}));
+    EXPECT_EQ(result.Log,
+              (Messages{"Error loading glyph #65 ('A')! Marking character as unavailable", kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     ASSERT_EQ(result.File.Glyphs.size(), 2u);
     EXPECT_EQ(result.File.Glyphs[0].Code, 64);
@@ -153,7 +189,7 @@ TEST(ConvertFontToBmf, GlyphThatFailsToLoadIsLeftOutAlone) {
 TEST(ConvertFontToBmf, NegativeLeftShiftsEveryRecordAndSpaceHasEmptyBlock) {
     // At 12 px per em: 'j' has bitmap_left -2, 'H' 1, the space 0 with an empty bitmap.
     const Conversion result = Convert(Fixture("negative-left.ttf"), 0, 768, 72);
-    EXPECT_EQ(result.Log, Messages{kDone});
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     EXPECT_EQ(result.File.LineHeight, 15);
     EXPECT_EQ(result.File.Ascent, 13);
@@ -178,7 +214,7 @@ TEST(ConvertFontToBmf, AllCodesAvailableLeavesOutCodeZeroAndSaysSo) {
     const Conversion result = Convert(Fixture("all-codes.ttf"), 0, 768, 72);
     EXPECT_EQ(result.Log,
               (Messages{"All 256 characters are available, but a BMF file can hold only 255 - leaving out character #0",
-                        kDone}));
+                        kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     EXPECT_EQ(result.File.GlyphCount, 255);
     EXPECT_EQ(result.File.Glyphs.front().Code, 1);
@@ -192,7 +228,7 @@ TEST(ConvertFontToBmf, BitmapsBeyond255PixelsAreLeftOut) {
     EXPECT_EQ(result.Log,
               (Messages{"Error rendering glyph #84 ('T')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
                         "Error rendering glyph #87 ('W')! Its bitmap is larger than 255 pixels. Marking character as unavailable",
-                        kDone}));
+                        kDone, Wrote(result)}));
     ASSERT_EQ(result.DecodeError, "");
     ASSERT_EQ(result.File.Glyphs.size(), 1u);
     EXPECT_EQ(result.File.Glyphs[0].Code, 'A');
@@ -237,8 +273,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
         SCOPED_TRACE(c.Name);
         FontState font;
         CapturingLog loadLog, log;
-        int loaded = -1;
-        LoadFontFace(font, c.Font.c_str(), c.FaceIndex, loaded, loadLog);
+        LoadFontFace(font, c.Font.c_str(), c.FaceIndex, loadLog);
         TempFolder folder;
         quillor_test::WriteBytes(folder.File("old.bmf"), earlier);
         EXPECT_FALSE(ConvertFontToBmf(font, c.Height, 72, folder.File("old.bmf").c_str(), log));
@@ -252,8 +287,7 @@ TEST(ConvertFontToBmf, StopsBeforeWritingAndLeavesEarlierFileUntouched) {
 TEST(ConvertFontToBmf, OutputThatCannotBeOpenedCreatesNothing) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     std::filesystem::create_directory(folder.Path / "folder.bmf");
     const std::string missingFolder = folder.File("missing") + "/out.bmf";
@@ -267,15 +301,15 @@ TEST(ConvertFontToBmf, OutputThatCannotBeOpenedCreatesNothing) {
 TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     quillor_test::WriteBytes(out, std::vector<std::uint8_t>(100000, 0xAA));
     EXPECT_TRUE(ConvertFontToBmf(font, 768, 72, out.c_str(), log));
-    EXPECT_EQ(log.Messages, Messages{kDone});
     BmfFile file;
-    EXPECT_EQ(quillor_test::DecodeBmf(quillor_test::ReadBytes(out), file), "");
+    const std::vector<std::uint8_t> bytes = quillor_test::ReadBytes(out);
+    EXPECT_EQ(quillor_test::DecodeBmf(bytes, file), "");
+    EXPECT_EQ(log.Messages, (Messages{kDone, quillor_test::WrittenLine(out, file.Glyphs.size(), bytes.size())}));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 
@@ -296,8 +330,7 @@ class SaveBmfImageTest : public testing::Test {
 protected:
     void SetUp() override {
         CapturingLog loadLog;
-        int loaded = -1;
-        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loaded, loadLog);
+        LoadFontFace(Font, quillor_test::kDejaVuSans.c_str(), 0, loadLog);
         ASSERT_TRUE(RenderBmfImage(Font, 768, 72, *Image, loadLog));
         Bytes = EncodeBmfImage(*Image);
         quillor_test::WriteBytes(Out, Earlier);
@@ -542,8 +575,7 @@ TEST_F(SaveBmfImageTest, HiddenFileStaysHidden) {
 TEST(SaveBmfImage, FileHeldOpenByAnotherProgramIsLeftAsItWas) {
     FontState font;
     CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
     TempFolder folder;
     const std::string out = folder.File("out.bmf");
     const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
@@ -573,5 +605,122 @@ TEST(OpenBmfOutputStream, OthersMayReadButNotWriteWhileOpen) {
     std::fclose(file);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+const char kNoUnicodeCharmap[] = "Error writing font - the font has no Unicode character map :(";
+
+// Faces without a Unicode charmap: X11 fonts of other code pages and a
+// Wingdings-style font whose only cmap is (3,0) "symbol". Their codes go
+// through the font's own charmap, and the pixels are FreeType's own through it.
+struct OwnCharmapCase {
+    const char* Name;
+    std::string Path;
+    int Height;
+    quillor_test::ExpectedCharmap Charmap;
+    std::size_t MinGlyphs;
+    std::vector<int> Codes;  // codes the file must hold
+};
+
+void PrintTo(const OwnCharmapCase& c, std::ostream* os) { *os << c.Name; }
+
+class OwnCharmapTest : public testing::TestWithParam<OwnCharmapCase> {};
+
+TEST_P(OwnCharmapTest, CodesAreTheFontsOwn) {
+    const OwnCharmapCase& c = GetParam();
+    const Conversion result = Convert(c.Path, 0, c.Height, 72);
+    ASSERT_EQ(result.DecodeError, "");
+    EXPECT_EQ(result.Log, (Messages{kDone, Wrote(result)}));
+    const BmfFile want = quillor_test::ExpectedBmf(c.Path, 0, c.Height, 72, c.Charmap);
+    EXPECT_GE(want.Glyphs.size(), c.MinGlyphs);
+    ExpectSameGlyphs(result.File, want);
+    for (int code : c.Codes) {
+        EXPECT_NE(result.File.Find(code), nullptr) << code;
+    }
+}
+
+const std::string kMisc = quillor_test::kFontDir + "/X11/misc/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, OwnCharmapTest,
+    testing::Values(
+        // 0xA1 is A with ogonek in ISO 8859-2, 0xC1 small a in KOI8-R, 0xB0 capital Yo in ISO 8859-5.
+        OwnCharmapCase{"Iso8859_2Pcf", kMisc + "10x20-ISO8859-2.pcf.gz", 20 * 64, quillor_test::ExpectedCharmap::Only,
+                       190, {'A', 0xA1, 0xFF}},
+        OwnCharmapCase{"Koi8RPcf", kMisc + "6x13-KOI8-R.pcf.gz", 13 * 64, quillor_test::ExpectedCharmap::Only, 190,
+                       {'A', 0xC1, 0xFF}},
+        OwnCharmapCase{"Iso8859_5Pcf", kMisc + "10x20-ISO8859-5.pcf.gz", 20 * 64, quillor_test::ExpectedCharmap::Only,
+                       190, {'A', 0xB0}},
+        OwnCharmapCase{"SymbolCmap", Fixture("symbol.ttf"), 768, quillor_test::ExpectedCharmap::Symbol, 5,
+                       {0x20, 0x41, 0x61, 0xB7, 0xFE}}),
+    [](const testing::TestParamInfo<OwnCharmapCase>& info) { return std::string(info.param.Name); });
+
+BmfRenderOptions WithCharmap(BmfCharmap charmap) {
+    BmfRenderOptions options;
+    options.Charmap = charmap;
+    return options;
+}
+
+// The charmap asked for, and the face's charmap afterwards: a conversion
+// through the font's own leaves the next default one as it would be.
+TEST(ConvertFontToBmf, CharmapAskedForIsUsedAndTheDefaultComesBack) {
+    FontState font;
+    CapturingLog log;
+    LoadFontFace(font, quillor_test::kDejaVuSans.c_str(), 0, log);
+    BmfConversionRequest request;
+    std::unique_ptr<BmfImage> image(new BmfImage());
+    ConvertFontToBmf(font, request, nullptr, *image, log);
+    const std::vector<std::uint8_t> unicode = EncodeBmfImage(*image);
+
+    // DejaVu Sans's own charmap besides Unicode is (1,0) Mac Roman: 0xA5 is the bullet there.
+    request.Options = WithCharmap(BmfCharmap::Font);
+    ASSERT_TRUE(ConvertFontToBmf(font, request, nullptr, *image, log).Rendered);
+    EXPECT_EQ(font.Face->charmap->encoding, FT_ENCODING_APPLE_ROMAN);
+    EXPECT_TRUE(image->Available[0xA5]);
+    EXPECT_NE(EncodeBmfImage(*image), unicode);
+
+    request.Options = WithCharmap(BmfCharmap::Automatic);
+    ConvertFontToBmf(font, request, nullptr, *image, log);
+    EXPECT_EQ(font.Face->charmap->encoding, FT_ENCODING_UNICODE);
+    EXPECT_EQ(EncodeBmfImage(*image), unicode);
+    EXPECT_EQ(log.Messages, Messages{});
+
+    // Unicode where the face has none: said, and nothing written.
+    FontState symbol;
+    LoadFontFace(symbol, Fixture("symbol.ttf").c_str(), 0, log);
+    TempFolder folder;
+    request.Options = WithCharmap(BmfCharmap::Unicode);
+    const BmfConversionResult result = ConvertFontToBmf(symbol, request, folder.File("out.bmf").c_str(), *image, log);
+    EXPECT_FALSE(result.Rendered);
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(log.Messages, Messages{kNoUnicodeCharmap});
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// Fonts found by fuzzing whose huge outlines FreeType took seconds to render
+// before they were refused: refused from the loaded outline now. The times
+// are the benchmark's business; here what they convert to.
+TEST(ConvertFontToBmf, HugeOutlinesAreRefusedWithoutRendering) {
+    struct Case { const char* Name; std::size_t Glyphs, TooLarge; } cases[] = {
+        {"slow-raster-1.ttf", 92, 15},
+        {"slow-raster-2.ttf", 82, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = std::string(QUILLOR_FUZZ_CASE_DIR) + "/" + c.Name;
+        const Conversion result = Convert(path, 0, 768, 72);
+        ASSERT_EQ(result.DecodeError, "");
+        EXPECT_EQ(result.File.Glyphs.size(), c.Glyphs);
+        ASSERT_GE(result.Log.size(), 2u);
+        EXPECT_EQ(result.Log[result.Log.size() - 2], kDone);
+        std::size_t tooLarge = 0;
+        for (std::size_t i = 0; i + 2 < result.Log.size(); ++i) {
+            tooLarge += result.Log[i].find("Its bitmap is larger than 255 pixels") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(tooLarge, c.TooLarge);
+    }
+}
 
 }  // namespace

@@ -21,8 +21,7 @@ class RenderOptionsTest : public testing::Test {
 protected:
     void SetUp() override {
         CapturingLog log;
-        int loaded = -1;
-        LoadFontFace(font_, quillor_test::kDejaVuSans.c_str(), 0, loaded, log);
+        LoadFontFace(font_, quillor_test::kDejaVuSans.c_str(), 0, log);
         ASSERT_TRUE(font_.FaceReady);
     }
 

@@ -80,6 +80,14 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string WrittenLine(const std::string& path, std::size_t glyphs, std::size_t bytes, std::size_t requested) {
+    auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "Wrote " + path + ": " + counted(glyphs, "glyph", "glyphs") + ", " + counted(bytes, "byte", "bytes") + "; " +
+           counted(requested - glyphs, "code", "codes") + " unavailable.";
+}
+
 const BmfRecord* BmfFile::Find(int code) const {
     for (const BmfRecord& glyph : Glyphs) {
         if (glyph.Code == code) {
@@ -150,16 +158,27 @@ int Up64(long x) { return static_cast<int>(x + 63) / 64; }
 
 }  // namespace
 
-BmfFile ExpectedBmf(const std::string& fontPath, int faceIndex, int height, int dpi) {
+BmfFile ExpectedBmf(const std::string& fontPath, int faceIndex, int height, int dpi, ExpectedCharmap charmap) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fontPath.c_str(), faceIndex, &face) != 0 ||
         FT_Set_Char_Size(face, 0, height, dpi, dpi) != 0) {
         throw std::runtime_error("cannot open " + fontPath);
     }
+    FT_ULong base = 0;
+    if (charmap == ExpectedCharmap::Only) {
+        if (face->num_charmaps != 1 || FT_Set_Charmap(face, face->charmaps[0]) != 0) {
+            throw std::runtime_error("not one charmap in " + fontPath);
+        }
+    } else if (charmap == ExpectedCharmap::Symbol) {
+        if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0) {
+            throw std::runtime_error("no symbol charmap in " + fontPath);
+        }
+        base = 0xF000;
+    }
     std::vector<std::pair<int, Slot>> slots;
     for (int code = 0; code < 256; ++code) {
-        const FT_UInt index = FT_Get_Char_Index(face, code);
+        const FT_UInt index = FT_Get_Char_Index(face, base + static_cast<FT_ULong>(code));
         if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
             FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
             continue;

@@ -62,10 +62,20 @@ struct BmfFile {
 // block's size agreeing with its record. Empty result on success, else why not.
 std::string DecodeBmf(const std::vector<std::uint8_t>& bytes, BmfFile& out);
 
+// The line that follows "Done converting font.": "Wrote PATH: N glyphs, B
+// bytes; U codes unavailable." for a file of glyphs of the requested codes.
+std::string WrittenLine(const std::string& path, std::size_t glyphs, std::size_t bytes, std::size_t requested = 256);
+
+// The charmap FreeType looks the codes up in: the Unicode one it picks at
+// open (code c is U+00c), the face's only charmap (code c is the font's c),
+// or its (3,0) symbol cmap (code c is U+F000 + c).
+enum class ExpectedCharmap { Unicode, Only, Symbol };
+
 // What the file should hold for a face, computed straight from FreeType with
 // the format's own arithmetic (coverage by FreeType's own bitmap conversion).
 // Codes whose bitmaps exceed 255 pixels are left out, as is code 0 when all
 // 256 render.
-BmfFile ExpectedBmf(const std::string& fontPath, int faceIndex, int height, int dpi);
+BmfFile ExpectedBmf(const std::string& fontPath, int faceIndex, int height, int dpi,
+                    ExpectedCharmap charmap = ExpectedCharmap::Unicode);
 
 }  // namespace quillor_test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "crash_report_file.h"
 #include "crash_report_format.h"
 #include "report_state_fixture.h"
 
@@ -261,3 +262,52 @@ TEST_F(ReportTextTest, EchoesEachPieceBetweenMarkers) {
 }
 
 }  // namespace
+
+TEST_F(ReportTextTest, ParametersCodeBytesAndModules) {
+    EXCEPTION_RECORD record = {};
+    record.NumberParameters = 3;
+    record.ExceptionInformation[0] = 8;
+    record.ExceptionInformation[1] = 0x1234;
+    record.ExceptionInformation[2] = 0xC0000022;
+    WriteExceptionParametersLine(record);
+    record.NumberParameters = 0;
+    WriteExceptionParametersLine(record);
+    int bytes[CodeByteCount];
+    for (int i = 0; i < CodeByteCount; ++i) {
+        bytes[i] = i < 2 ? 0xC3 - i : -1;
+    }
+    WriteCodeBytesLine(bytes);
+    char version[FileVersionTextSize];
+    FormatFileVersion(version, 0x000A0000, 0x4A610001);
+    WriteModuleLine(0x7B600000, 0x156000, version, "C:\\windows\\system32\\kernel32.dll");
+    WriteModuleLine(0x00400000, 0x67000, "", "C:\\q\\Quillor.exe");
+    WriteOtherFailuresNotListedLine(41);
+    EXPECT_EQ(Report(),
+              "Exception parameters: 3 00000008 00001234 C0000022\r\n"
+              "Exception parameters: 0\r\n"
+              "Code bytes at the fault address: C3 C2 ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ?? ??\r\n"
+              "7B600000-7B756000  10.0.19041.1      C:\\windows\\system32\\kernel32.dll\r\n"
+              "00400000-00467000  -                 C:\\q\\Quillor.exe\r\n"
+              "41 more threads also failed (not listed)\r\n");
+}
+
+TEST_F(ReportTextTest, VersionLineWithAndWithoutWine) {
+    WriteVersionLine("1.0.0", 6, 1, 7601, "Service Pack 1", "8.0");
+    WriteVersionLine("1.0.0", 10, 0, 19045, "", nullptr);
+    EXPECT_EQ(Report(),
+              "Quillor 1.0.0 on Windows 6.1.7601 Service Pack 1 (Wine 8.0)\r\n"
+              "Quillor 1.0.0 on Windows 10.0.19045\r\n");
+}
+
+TEST(ReportFileName, DateTimeAndProcessId) {
+    SYSTEMTIME time = {};
+    time.wYear = 2026;
+    time.wMonth = 3;
+    time.wDay = 7;
+    time.wHour = 9;
+    time.wMinute = 5;
+    time.wSecond = 7;
+    wchar_t name[64];
+    FormatReportFileName(time, 1234, name);
+    EXPECT_STREQ(name, L"2026-03-07_090507_pid1234.txt");
+}

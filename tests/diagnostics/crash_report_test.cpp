@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstring>
 #include <string>
@@ -66,18 +67,86 @@ TEST_F(CrashReportTest, LinesInOrderWithoutSymbols) {
     DWORD userLength = sizeof user;
     ASSERT_TRUE(GetUserNameA(user, &userLength));
     EXPECT_EQ(lines[5], std::string(program) + ", run by " + user + ".");
-    EXPECT_EQ(lines[6].rfind("Process Memory : ", 0), 0u);
-    EXPECT_EQ(lines[7].rfind("Physical memory: ", 0), 0u);
-    EXPECT_EQ(lines[8].rfind("Page(swap) file: ", 0), 0u);
-    EXPECT_EQ(lines[9].rfind("This exe is using ", 0), 0u);
-    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[6].rfind("Quillor ", 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find(" on Windows "), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[7].rfind("Process Memory : ", 0), 0u);
+    EXPECT_EQ(lines[8].rfind("Physical memory: ", 0), 0u);
+    EXPECT_EQ(lines[9].rfind("Page(swap) file: ", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("This exe is using ", 0), 0u);
+    EXPECT_EQ(lines[11], "");
 
     char expectedFault[400];
-    snprintf(expectedFault, sizeof expectedFault, "Fault address:  %08X 01:", 
+    snprintf(expectedFault, sizeof expectedFault, "Fault address:  %08X 01:",
              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(record_.ExceptionAddress)));
-    ASSERT_EQ(lines.size(), 12u) << "no registers or call stack without symbols";
-    EXPECT_EQ(lines[11].rfind(expectedFault, 0), 0u) << lines[11];
-    EXPECT_NE(lines[11].find(std::string(" ") + program), std::string::npos) << lines[11];
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(lines[12].rfind(expectedFault, 0), 0u) << lines[12];
+    EXPECT_NE(lines[12].find(std::string(" ") + program), std::string::npos) << lines[12];
+    EXPECT_EQ(lines[13], "Failing thread id: " + std::to_string(GetCurrentThreadId()));
+    EXPECT_EQ(lines[14], "Exception parameters: 2 00000001 00000000");
+    // The code of this program's own function, as it lies in memory.
+    char codeBytes[80];
+    const unsigned char* code = reinterpret_cast<const unsigned char*>(&SomeCodeOfThisProgram);
+    snprintf(codeBytes, sizeof codeBytes, "Code bytes at the fault address: %02X %02X %02X", code[0], code[1], code[2]);
+    EXPECT_EQ(lines[15].rfind(codeBytes, 0), 0u) << lines[15];
+
+    // Without a symbol handler the registers, raw stack and modules are there
+    // all the same, and one line says why the call stack is not.
+    EXPECT_EQ(lines[16], "");
+    EXPECT_EQ(lines[17], "Registers:");
+    std::string text = Report();
+    EXPECT_NE(text.find("\r\nCall stack: not available, the symbol handler was not set up yet.\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\r\nAddress   Return    Function"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nRaw stack from ESP 00000000:\r\n00000000  (unreadable)\r\n"), std::string::npos)
+        << text;
+    size_t modules = text.find("\r\nModules:\r\n");
+    ASSERT_NE(modules, std::string::npos) << text;
+    char ownModule[400];
+    snprintf(ownModule, sizeof ownModule, "%08X-", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetModuleHandleA(nullptr))));
+    EXPECT_NE(text.find(std::string("\r\n") + ownModule, modules), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(" ") + program + "\r\n", modules), std::string::npos) << text;
+}
+
+TEST_F(CrashReportTest, SymbolProblemNamedInPlaceOfTheCallStack) {
+    CrashGuardState.SymbolsProblem = "dbghelp.dll has no function SymFromAddr";
+    WriteCrashReport(&pointers_, "Exception");
+    CrashGuardState.SymbolsProblem = nullptr;
+    EXPECT_NE(Report().find("\r\nCall stack: not available, dbghelp.dll has no function SymFromAddr.\r\n"),
+              std::string::npos)
+        << Report();
+}
+
+// The file version read from the image in memory is what the system's own
+// version functions read from the file.
+TEST(ImageFactsTest, FileVersionOfASystemModule) {
+    HMODULE module = GetModuleHandleA("kernel32.dll");
+    ASSERT_NE(module, nullptr);
+    char path[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameA(module, path, sizeof path), 0u);
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+
+    ImageFacts facts = ReadImageFacts(reinterpret_cast<const BYTE*>(module));
+    EXPECT_TRUE(facts.HasVersion);
+    EXPECT_EQ(facts.VersionMs, fixed->dwFileVersionMS);
+    EXPECT_EQ(facts.VersionLs, fixed->dwFileVersionLS);
+    MODULEINFO moduleInfo = {};
+    ASSERT_TRUE(GetModuleInformation(GetCurrentProcess(), module, &moduleInfo, sizeof moduleInfo));
+    EXPECT_EQ(facts.ImageSize, moduleInfo.SizeOfImage);
+}
+
+TEST(ImageFactsTest, ImageWithoutVersionResource) {
+    // This test program has no version resource.
+    ImageFacts facts = ReadImageFacts(reinterpret_cast<const BYTE*>(GetModuleHandleA(nullptr)));
+    EXPECT_FALSE(facts.HasVersion);
+    EXPECT_GT(facts.ImageSize, 0u);
 }
 
 TEST_F(CrashReportTest, SecondReportWritesNothing) {
@@ -104,7 +173,7 @@ TEST_F(CrashReportTest, WithoutExceptionRecordTheMessageFollowsTheSeparator) {
     for (const std::string& line : lines) {
         EXPECT_NE(line.rfind("Exception code:", 0), 0u) << line;
     }
-    EXPECT_EQ(lines.back(), "Fault address:  00000000 00:00000000 ");
+    EXPECT_NE(Report().find("\r\nFault address:  00000000 00:00000000 \r\n"), std::string::npos) << Report();
 }
 
 TEST(ExceptionCodeNames, OutsideTheTableTheSystemsText) {

@@ -1,5 +1,4 @@
-// A small program that links the diagnostics layer's process entry with a Run of
-// its own: one modal dialog that waits for the fault-injection driver.
+// Links the process entry with a Run of its own: one dialog that waits for the fault driver.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <atl_lite.h>
 #include <runtime_check_installer.h>
 
 #include "crash_target_messages.h"
@@ -106,6 +106,61 @@ void FailWithUnreadableHeaders() {
     throw std::runtime_error("stand-in failure");
 }
 
+// A pure virtual function called while the base class is being constructed.
+struct SpeakerBase {
+    SpeakerBase();
+    virtual ~SpeakerBase() = default;
+    virtual void Speak() = 0;
+};
+
+__attribute__((noinline)) void CallSpeak(SpeakerBase* volatile speaker) {
+    speaker->Speak();
+}
+
+SpeakerBase::SpeakerBase() {
+    CallSpeak(this);
+}
+
+struct Speaker : SpeakerBase {
+    void Speak() override {}
+};
+
+__attribute__((noinline)) void FailInAtExitHandler() {
+    WriteThroughNull();
+    asm volatile("");
+}
+
+// Fails in its destructor when the command line asks for it.
+struct FailsWhenDestroyed {
+    ~FailsWhenDestroyed() {
+        if (strstr(GetCommandLineA(), CrashTargetFailInStaticDestructor) != nullptr) {
+            FailInStaticDestructor();
+        }
+    }
+    __attribute__((noinline)) static void FailInStaticDestructor() {
+        WriteThroughNull();
+        asm volatile("");
+    }
+};
+
+FailsWhenDestroyed StaticObject;
+
+// A window of the window layer's own whose painting fails: the system's
+// dispatch of WM_PAINT would swallow the fault.
+class FailingPainter : public CWindowImpl<FailingPainter> {
+public:
+    BEGIN_MSG_MAP(FailingPainter)
+        MESSAGE_HANDLER(WM_PAINT, OnPaint)
+    END_MSG_MAP()
+
+    __attribute__((noinline)) LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
+        WriteThroughNull();
+        return 0;
+    }
+};
+
+FailingPainter Painter;
+
 void ChangeFilter() {
     void* first = reinterpret_cast<void*>(SetUnhandledExceptionFilter(ProbeFilter));
     void* second = reinterpret_cast<void*>(SetUnhandledExceptionFilter(nullptr));
@@ -174,6 +229,15 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         ThrowFromWindowProcedure();
     case CrashTargetAbort:
         abort();
+    case CrashTargetPaintFault: {
+        RECT area = {0, 0, 40, 20};
+        Painter.Create(dialog, area, nullptr, WS_CHILD | WS_VISIBLE);
+        return TRUE;
+    }
+    case CrashTargetPureVirtual: {
+        Speaker speaker;
+        return TRUE;
+    }
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;
@@ -213,6 +277,10 @@ __attribute__((noinline)) INT_PTR RunCrashTargetDialog(HINSTANCE instance) {
 }  // namespace
 
 int Run(HINSTANCE instance) {
+    _Module.Init(nullptr, instance);
+    if (strstr(GetCommandLineA(), CrashTargetFailInAtExit) != nullptr) {
+        atexit(FailInAtExitHandler);
+    }
     RunCrashTargetDialog(instance);
     return 0;
 }

@@ -35,10 +35,22 @@ constexpr UINT CrashTargetThrow = WM_APP + 12;
 // Calls abort().
 constexpr UINT CrashTargetAbort = WM_APP + 13;
 
+// Calls a pure virtual function (from a base class's constructor).
+constexpr UINT CrashTargetPureVirtual = WM_APP + 14;
+
+// Makes a child window of the window layer's own (CWindowImpl) that writes
+// through null when it paints.
+constexpr UINT CrashTargetPaintFault = WM_APP + 15;
+
 constexpr int CrashTargetNullCallLine = 42;
 constexpr int CrashTargetNoReturnCallLine = 57;
 
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";
+
+// On the command line: write through null in an atexit handler, or in the
+// destructor of a static object, once the window has closed and Run returned.
+constexpr char CrashTargetFailInAtExit[] = "--fail-in-atexit";
+constexpr char CrashTargetFailInStaticDestructor[] = "--fail-in-static-destructor";
 
 constexpr char CrashTargetCaption[] = "Crash target";

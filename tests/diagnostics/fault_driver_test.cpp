@@ -222,11 +222,13 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
 enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZero, OwnCodeNullWrite, FailAtStart,
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
-                   UncaughtThrow, Abort };
+                   UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
+                   StaticDestructor, PaintFault };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
-enum ReportDetail : int { CutReport = 0, FullReport = 1 };
+// NoCallStack: registers, raw stack and modules, but one line in place of the call stack.
+enum ReportDetail : int { CutReport = 0, FullReport = 1, NoCallStack = 2 };
 
 struct FaultCase {
     const char* Name;
@@ -243,7 +245,61 @@ struct FaultCase {
     int MostStackLines = -1;                             // -1: any number
     bool WindowDisabled = true;                          // false: its thread cannot answer (exhausted stack)
     const char* LaterText = nullptr;                     // text the shown report gets once the dialog is up
+    int Tries = 1;                                       // rows of concurrent failures run more than once
+    const char* StandInDbghelp = nullptr;                // a broken dbghelp.dll (lacking, failing)
 };
+
+// A row run by a copy of the target whose AppDLLs holds a broken dbghelp.dll.
+FaultCase WithBrokenDbghelp(FaultCase row, const char* kind) {
+    row.StandInDbghelp = kind;
+    row.Detail = NoCallStack;
+    return row;
+}
+
+// The copy's name. Wine loads its own dbghelp in place of a file of that name
+// unless the program's settings say otherwise: they are the throw-away
+// prefix's, for this name only, and stay (each run sets the same).
+constexpr char BrokenDbghelpTarget[] = "broken_dbghelp_target.exe";
+
+bool LoadDbghelpFromItsFile() {
+    const std::string key = std::string("Software\\Wine\\AppDefaults\\") + BrokenDbghelpTarget + "\\DllOverrides";
+    static const char native[] = "native";
+    return RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), "dbghelp", REG_SZ, native, sizeof native) == ERROR_SUCCESS;
+}
+
+// The copy of the target, in a folder of the test's own, removed at the end.
+class TargetCopy {
+public:
+    ~TargetCopy() {
+        if (!folder_.empty()) {
+            DeleteFileA((folder_ + "\\AppDLLs\\dbghelp.dll").c_str());
+            RemoveDirectoryA((folder_ + "\\AppDLLs").c_str());
+            DeleteFileA((folder_ + "\\" + BrokenDbghelpTarget).c_str());
+            RemoveDirectoryA(folder_.c_str());
+        }
+    }
+    // The copy's path, or the empty text when it cannot be made.
+    std::string Make(const std::string& target, const char* kind) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%squillor-dbghelp-%s-%lu", temp, kind, GetCurrentProcessId());
+        folder_ = name;
+        std::string dbghelp = WindowsPath(std::string(STAND_IN_DBGHELP_DIR) + "/dbghelp-" + kind + "/dbghelp.dll");
+        if (!CreateDirectoryA(folder_.c_str(), nullptr) || !CreateDirectoryA((folder_ + "\\AppDLLs").c_str(), nullptr) ||
+            !CopyFileA(target.c_str(), (folder_ + "\\" + BrokenDbghelpTarget).c_str(), FALSE) ||
+            !CopyFileA(dbghelp.c_str(), (folder_ + "\\AppDLLs\\dbghelp.dll").c_str(), FALSE)) {
+            return "";
+        }
+        return folder_ + "\\" + BrokenDbghelpTarget;
+    }
+
+private:
+    std::string folder_;
+};
+
+// Threads that fail while the first failure is shown.
+constexpr int ManyThreads = 12;
 
 std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
     return out << c.Name;
@@ -299,7 +355,110 @@ const PostedFault PostedFaults[] = {
     {Fault::UnreadableHeaders, CrashTargetUnreadableHeaders, 0},
     {Fault::UncaughtThrow, CrashTargetThrow, 0},
     {Fault::Abort, CrashTargetAbort, 0},
+    {Fault::PureVirtual, CrashTargetPureVirtual, 0},
+    {Fault::PaintFault, CrashTargetPaintFault, 0},
 };
+
+// The other failures the shown report accounts for: the listed lines and the
+// counts of the ones beyond them.
+int OtherFailuresAccountedFor(const std::string& report) {
+    int count = 0;
+    for (size_t at = 0; (at = report.find("\r\nAnother thread also failed: ", at)) != std::string::npos; at += 2) {
+        ++count;
+    }
+    static const std::string beyond = " more threads also failed (not listed)\r\n";
+    for (size_t at = 0; (at = report.find(beyond, at)) != std::string::npos; at += beyond.size()) {
+        size_t start = report.rfind("\r\n", at);
+        count += atoi(report.c_str() + (start == std::string::npos ? 0 : start + 2));
+    }
+    return count;
+}
+
+// A folder of the test's own that the child takes as LOCALAPPDATA, so that its
+// crash report lands there; removed with everything in it at the end.
+class ReportFolder {
+public:
+    ReportFolder() {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        static LONG count;
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%squillor-reports-%lu-%ld", temp, GetCurrentProcessId(),
+                 InterlockedIncrement(&count));
+        path_ = name;
+        CreateDirectoryA(path_.c_str(), nullptr);
+        SetEnvironmentVariableA("LOCALAPPDATA", path_.c_str());
+    }
+    ReportFolder(const ReportFolder&) = delete;
+    ReportFolder& operator=(const ReportFolder&) = delete;
+    ~ReportFolder() {
+        SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+        for (const std::string& file : Files()) {
+            DeleteFileA((Reports() + "\\" + file).c_str());
+        }
+        RemoveDirectoryA(Reports().c_str());
+        RemoveDirectoryA((path_ + "\\Quillor").c_str());
+        RemoveDirectoryA(path_.c_str());
+    }
+
+    const std::string& Path() const { return path_; }
+    std::string Reports() const { return path_ + "\\Quillor\\Crash Reports"; }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((Reports() + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return names;
+        }
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                names.push_back(found.cFileName);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    std::string Read(const std::string& name) const {
+        std::string text;
+        HANDLE file = CreateFileA((Reports() + "\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return "<cannot open>";
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+            text.append(chunk, got);
+        }
+        CloseHandle(file);
+        return text;
+    }
+
+private:
+    std::string path_;
+};
+
+// The report on disk: one file, named by date, time and the child's process
+// id, holding what standard output carried; the report names it.
+void ExpectReportFile(const ReportFolder& folder, DWORD childId, const std::string& echoed) {
+    std::vector<std::string> files = folder.Files();
+    ASSERT_EQ(files.size(), 1u) << "one report file in " << folder.Reports();
+    const std::string& name = files[0];
+    const std::string ending = "_pid" + std::to_string(childId) + ".txt";
+    ASSERT_GE(name.size(), ending.size());
+    EXPECT_EQ(name.substr(name.size() - ending.size()), ending) << name;
+    // 2026-12-19_001507_pid1234.txt
+    EXPECT_EQ(name.size(), 17 + ending.size()) << name;
+    EXPECT_EQ(name[4], '-');
+    EXPECT_EQ(name[7], '-');
+    EXPECT_EQ(name[10], '_');
+    EXPECT_EQ(folder.Read(name), echoed) << "the file holds the whole report";
+    EXPECT_NE(echoed.find("\r\nThis report is saved in " + folder.Reports() + "\\" + name + "\r\n"),
+              std::string::npos)
+        << echoed;
+}
 
 class GuardFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -308,9 +467,23 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     if (c.NeedsCrashTarget && !TargetIsCrashTarget) {
         GTEST_SKIP() << "needs crash_target.exe's private messages";
     }
+    ReportFolder reports;
+    TargetCopy copy;
+    std::string target = TargetPath;
+    if (c.StandInDbghelp != nullptr) {
+        target = copy.Make(TargetPath, c.StandInDbghelp);
+        ASSERT_NE(target, "") << "cannot copy the target, error " << GetLastError();
+    }
     ChildProcess child;
-    ASSERT_TRUE(child.Start(TargetPath, c.Kind == Fault::FailAtStart ? CrashTargetFailAtStart : nullptr))
-        << "cannot start " << TargetPath << ", error " << GetLastError();
+    if (c.StandInDbghelp != nullptr) {
+        ASSERT_TRUE(LoadDbghelpFromItsFile());
+    }
+    const char* arguments = c.Kind == Fault::FailAtStart        ? CrashTargetFailAtStart
+                            : c.Kind == Fault::AtExitHandler    ? CrashTargetFailInAtExit
+                            : c.Kind == Fault::StaticDestructor ? CrashTargetFailInStaticDestructor
+                                                                : nullptr;
+    ASSERT_TRUE(child.Start(target, arguments))
+        << "cannot start " << target << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
@@ -325,7 +498,17 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         InjectJumpToZeroOnNewThread(child);
         InjectJumpToZeroOnNewThread(child);
         break;
+    case Fault::ManyThreadsJumpToZero:
+        for (int i = 0; i < ManyThreads; ++i) {
+            InjectJumpToZeroOnNewThread(child);
+        }
+        break;
     case Fault::FailAtStart:
+        break;
+    case Fault::AtExitHandler:
+    case Fault::StaticDestructor:
+        // The window closes, Run and WinMain return; the failure comes on the way out.
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         break;
     case Fault::FilterChangeThenOtherThread:
         AskForFilterChange(child, window);
@@ -385,6 +568,13 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
          Sleep(50)) {
         shown = ControlText(edit);
     }
+    if (c.Kind == Fault::ManyThreadsJumpToZero) {
+        for (DWORD start = GetTickCount();
+             OtherFailuresAccountedFor(shown) < ManyThreads - 1 && GetTickCount() - start < DialogWaitMs; Sleep(50)) {
+            shown = ControlText(edit);
+        }
+        EXPECT_EQ(OtherFailuresAccountedFor(shown), ManyThreads - 1) << shown;
+    }
     EXPECT_EQ(FindWindows(child, "Quillor : Error").Count, 1) << "one failure, one dialog";
 
     // While the failure is shown, the program's other windows take no clicks.
@@ -411,6 +601,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     std::string echoed = ReportFromOutput(child.Output(), problem);
     EXPECT_EQ(problem, "");
     EXPECT_EQ(echoed, shown) << "standard output carries the report the dialog shows";
+    ExpectReportFile(reports, child.Id(), echoed);
 
     const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
     const std::string firstLine = c.FirstLine;
@@ -425,6 +616,12 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
+    } else if (c.Detail == NoCallStack) {
+        EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(stackHeading), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nRaw stack from ESP "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nModules:\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\\AppDLLs\\dbghelp.dll\r\n"), std::string::npos) << shown;
     } else {
         EXPECT_EQ(shown.find("\r\nRegisters:"), std::string::npos) << shown;
     }
@@ -473,9 +670,24 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
 const std::vector<std::string> NoModuleFault = {"\r\nFault address:  00000000 00:00000000 \r\n",
                                                 "CS:EIP:0023:00000000\r\n"};
 
+std::vector<FaultCase> WithTries(std::initializer_list<FaultCase> rows) {
+    static std::vector<std::string> names;
+    names.reserve(rows.size() * 10);
+    std::vector<FaultCase> cases;
+    for (const FaultCase& row : rows) {
+        cases.push_back(row);
+        for (int tryNumber = 2; tryNumber <= row.Tries; ++tryNumber) {
+            names.push_back(std::string(row.Name) + "Try" + std::to_string(tryNumber));
+            cases.push_back(row);
+            cases.back().Name = names.back().c_str();
+        }
+    }
+    return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, GuardFaults,
-    ::testing::Values(
+    ::testing::ValuesIn(WithTries({
         FaultCase{"UiThreadJumpToZero", Fault::UiThreadJumpToZero, Close::Quit, "Exception", false,
                   {"\r\nFault address:  00000000 00:00000000 \r\n", "  Run+0x", "  WinMain+0x",
                    "process_entry.cpp line "},
@@ -486,7 +698,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"\r\nFault address:  00000000 00:00000000 \r\n",
                    "\r\nAnother thread also failed: thread id "},
                   {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true, {}, -1, true,
-                  ", exception code C0000005\r\n"},
+                  ", exception code C0000005\r\n", 10},
         FaultCase{"OwnCodeNullWrite", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
                   {"Exception code: C0000005 (ACCESS VIOLATION) WRITING to 00000000h\r\n",
                    "\r\nFault address:  ", " 01:", " $EXE\r\n", "WriteThroughNull", "CrashTargetDialogProc",
@@ -538,7 +750,34 @@ INSTANTIATE_TEST_SUITE_P(
                   true, {"  TerminateHook+0x", "  ThrowFromWindowProcedure+0x", "  RunCrashTargetDialog+0x"}, {}, 3,
                   "Message :  "},
         FaultCase{"Abort", Fault::Abort, Close::Escape, "abort() was called (SIGABRT)", true,
-                  {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "}),
+                  {"  AbortHook+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
+        WithBrokenDbghelp(FaultCase{"DbghelpWithoutItsFunctions", Fault::OwnCodeNullWrite, Close::Quit, "Exception", true,
+                                    {"WRITING to 00000000h\r\n",
+                                     "\r\nCall stack: not available, dbghelp.dll has no function StackWalk64.\r\n"},
+                                    {}},
+                          "lacking"),
+        WithBrokenDbghelp(FaultCase{"SymInitializeFails", Fault::OwnCodeNullWrite, Close::Escape, "Exception", true,
+                                    {"WRITING to 00000000h\r\n",
+                                     "\r\nCall stack: not available, SymInitialize failed with error 50.\r\n"},
+                                    {}},
+                          "failing"),
+        FaultCase{"FaultInAtExitHandler", Fault::AtExitHandler, Close::Quit, "Unhandled Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInAtExitHandler+0x"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
+                  false},
+        FaultCase{"FaultInStaticDestructor", Fault::StaticDestructor, Close::Escape, "Unhandled Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "FailInStaticDestructor+0x"}, {},
+                  EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
+                  false},
+        FaultCase{"FaultInPaintOfAWindowOfOurOwn", Fault::PaintFault, Close::Quit, "Exception", true,
+                  {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "FailingPainter::ProcessWindowMessage+0x",
+                   "DispatchToObject+0x"},
+                  {}},
+        FaultCase{"PureVirtualCall", Fault::PureVirtual, Close::Quit, "pure virtual function call", true,
+                  {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
+        FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
+                  NoModuleFault, {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true,
+                  {}, -1, true, nullptr, 10}})),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
 
 // The names and lines of the reports above come from the PDB beside the

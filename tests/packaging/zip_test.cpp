@@ -96,12 +96,12 @@ const std::string kFont = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/dejavu/
 std::vector<std::uint8_t> CoreConversion(const char* fileName) {
     FontState face;
     CapturedLog log;
-    int loaded = -1;
-    LoadFontFace(face, kFont.c_str(), 0, loaded, log);
+    LoadFontFace(face, kFont.c_str(), 0, log);
     const std::string path = kZipDir + "\\" + fileName;
     ConvertFontToBmf(face, 768, 72, path.c_str(), log);
-    EXPECT_EQ(log.Text, "Done converting font.");
-    return ReadFileBytes(path);
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    EXPECT_EQ(log.Text, "Done converting font." + quillor_test::WrittenLine(path, bytes));
+    return bytes;
 }
 
 TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
@@ -122,11 +122,9 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
     ASSERT_TRUE(FindChooser(app, chooser)) << "no output chooser";
     ASSERT_TRUE(chooser.Accept(output));
     auto log = [&] { return GetText(app.Item(IDC_LOG)); };
-    ASSERT_TRUE(WaitUntil([&] { return log().find("Done converting font.") != std::string::npos; })) << "log: " << log();
-    // The first line is the start-up load's: no settings, and the default font is not in the prefix.
-    EXPECT_EQ(log(),
-              "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n"
-              "Done converting font.\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return log().find(" codes unavailable.") != std::string::npos; })) << "log: " << log();
+    ASSERT_TRUE(app.Sync());
+    const std::string logText = log();
     DWORD exitCode = 12345;
     ASSERT_TRUE(app.CloseAndWait(exitCode));
     EXPECT_EQ(exitCode, 0u);
@@ -134,6 +132,10 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
 
     std::vector<std::uint8_t> written = ReadFileBytes(output);
     ASSERT_FALSE(written.empty()) << "no file at " << output;
+    // The first line is the start-up load's: no settings, and the default font is not in the prefix.
+    EXPECT_EQ(logText,
+              "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n"
+              "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
     EXPECT_TRUE(written == CoreConversion("expected-window.bmf")) << "the zip's program wrote another file than the core";
 }
 

@@ -39,8 +39,7 @@ TEST_P(ReaderOnConversionTest, RecoversWhatFreeTypeRendered) {
     const std::string out = folder.File("font.bmf");
     FontState state;
     quillor_test::CapturingLog log;
-    int loaded = -1;
-    LoadFontFace(state, c.Path.c_str(), 0, loaded, log);
+    LoadFontFace(state, c.Path.c_str(), 0, log);
     ConvertFontToBmf(state, c.Height, c.Dpi, out.c_str(), log);
     const std::vector<std::uint8_t> bytes = quillor_test::ReadBytes(out);
     ExpectSameAsTestReader(bytes);
