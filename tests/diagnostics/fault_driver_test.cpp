@@ -305,29 +305,56 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
     return out << c.Name;
 }
 
-// Sends the user-interface thread of window to address 0; returns its stack
-// pointer at that moment (0 when the thread could not be reached).
+// Sends the user-interface thread of window to address 0 while it waits for
+// messages in its own loop; returns its stack pointer at that moment (0 when
+// the thread could not be reached). Caught anywhere else (inside a window
+// procedure that a sent message runs, say) the fault would be real but its
+// stack would not lead back to the loop, and Wine now and then drops a context
+// changed in the middle of its start-up. So the thread is looked at a few
+// times, each time after it has answered a message and gone back to waiting:
+// its wait is where the stack is highest, and the jump is made there.
 DWORD InjectJumpToZeroOnUiThread(HWND window) {
-    // Let the thread settle in its message loop first: a thread caught in the
-    // middle of its start-up may not take the changed context under Wine.
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WindowWaitMs, &ignored);
     DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
     EXPECT_NE(thread, nullptr);
     if (thread == nullptr) {
         return 0;
     }
-    EXPECT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
-    CONTEXT context = {};
-    context.ContextFlags = CONTEXT_FULL;
-    EXPECT_TRUE(GetThreadContext(thread, &context));
-    context.Eip = 0;
-    EXPECT_TRUE(SetThreadContext(thread, &context));
-    ResumeThread(thread);
+    DWORD waitEsp = 0;
+    int seenAtWait = 0;
+    DWORD injectedEsp = 0;
+    for (int look = 0; look < 40 && injectedEsp == 0; ++look) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WindowWaitMs, &ignored);
+        if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+            ADD_FAILURE() << "cannot suspend the user-interface thread, error " << GetLastError();
+            break;
+        }
+        CONTEXT context = {};
+        context.ContextFlags = CONTEXT_FULL;
+        if (!GetThreadContext(thread, &context)) {
+            ADD_FAILURE() << "cannot read the user-interface thread's context, error " << GetLastError();
+            ResumeThread(thread);
+            break;
+        }
+        if (context.Esp > waitEsp) {
+            waitEsp = context.Esp;
+            seenAtWait = 0;
+        }
+        if (context.Esp == waitEsp) {
+            ++seenAtWait;
+        }
+        // Twice at the highest place seen, or at the last look whatever it was.
+        if ((context.Esp == waitEsp && seenAtWait >= 2) || look == 39) {
+            context.Eip = 0;
+            EXPECT_TRUE(SetThreadContext(thread, &context));
+            injectedEsp = context.Esp;
+        }
+        ResumeThread(thread);
+    }
     CloseHandle(thread);
     PostMessageA(window, WM_NULL, 0, 0);
-    return context.Esp;
+    return injectedEsp;
 }
 
 // Whether the user-interface thread took the jump: a thread that faulted is
