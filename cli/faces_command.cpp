@@ -6,6 +6,7 @@
 #include "bmf_export.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
+#include "file_names.h"
 #include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_log.h"
@@ -139,7 +140,7 @@ int RunFaces(const ParsedArguments& arguments) {
     // The first face with the core's loading, so that a bad file gets its words.
     FontState state;
     MessageList log;
-    LoadFontFace(state, font.c_str(), 0, log);
+    LoadFontFace(state, Utf8FromAnsi(font).c_str(), 0, log);  // the core takes UTF-8 names
     if (!state.FaceReady) {
         return refuse(log.Messages);
     }

@@ -7,6 +7,7 @@
 
 #include "bmf_file.h"
 #include "cli_files.h"
+#include "file_names.h"
 #include "output_file.h"
 
 #include <stb_easy_font.h>
@@ -287,7 +288,8 @@ std::optional<std::string> WriteProofSheetPng(const ProofSheet& sheet, const std
     // Through the core's writer: an earlier sheet is only ever replaced by a
     // whole one, and an interrupted run leaves no part of one.
     int error = 0;
-    switch (WriteOutputFile(path.c_str(), png.data(), png.size(), OpenOutputStream, &error)) {
+    // The core takes UTF-8 names; ours are in the ANSI code page.
+    switch (WriteOutputFile(Utf8FromAnsi(path).c_str(), png.data(), png.size(), OpenOutputStream, &error)) {
     case OutputFileResult::Written: return std::nullopt;
     case OutputFileResult::NotWrittenInPlace: std::remove(path.c_str()); break;
     default: break;

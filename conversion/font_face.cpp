@@ -1,6 +1,9 @@
 #include "font_face.h"
 
 #include <cstdio>
+#include <new>
+
+#include "file_names.h"
 
 #include "conversion_limits.h"
 
@@ -15,7 +18,7 @@ const char kOpenFailed[] =
 // FreeType 2.12 takes a zero-length file for one of an unknown format; to the
 // user an empty file is a broken one, not one of a format we do not support.
 bool IsEmptyFile(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = OpenFileByName(path, "rb");
     if (file == nullptr) {
         return false;
     }
@@ -24,7 +27,67 @@ bool IsEmptyFile(const char* path) {
     return empty;
 }
 
+// A font file FreeType reads through our own stdio stream.
+struct FileStream {
+    FT_StreamRec Stream;
+    std::FILE* File;
+};
+
+unsigned long ReadFileStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    FileStream* source = static_cast<FileStream*>(stream->descriptor.pointer);
+    // A count of 0 is a seek, which answers 0 for success.
+    if (count == 0 && offset > stream->size) {
+        return 1;
+    }
+    if (stream->pos != offset && std::fseek(source->File, static_cast<long>(offset), SEEK_SET) != 0) {
+        return count == 0 ? 1 : 0;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    return static_cast<unsigned long>(std::fread(buffer, 1, count, source->File));
+}
+
+void CloseFileStream(FT_Stream stream) {
+    FileStream* source = static_cast<FileStream*>(stream->descriptor.pointer);
+    std::fclose(source->File);
+    delete source;
+}
+
 }  // namespace
+
+FT_Error OpenFontFaceByName(FT_Library library, const char* fontPath, FT_Long faceIndex, FT_Face* face) {
+    std::FILE* file = OpenFileByName(fontPath, "rb");
+    if (file == nullptr) {
+        return FT_Err_Cannot_Open_Resource;
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return FT_Err_Cannot_Open_Stream;
+    }
+    FileStream* source = new (std::nothrow) FileStream();
+    if (source == nullptr) {
+        std::fclose(file);
+        return FT_Err_Out_Of_Memory;
+    }
+    source->File = file;
+    source->Stream.size = static_cast<unsigned long>(size);
+    source->Stream.pos = 0;
+    source->Stream.descriptor.pointer = source;
+    source->Stream.read = ReadFileStream;
+    source->Stream.close = CloseFileStream;
+
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &source->Stream;
+    // From here FreeType owns the stream: it closes it when the face is done,
+    // or at once when the open fails.
+    return FT_Open_Face(library, &args, faceIndex, face);
+}
 
 FontState::~FontState() {
     FreeFontFace(*this);
@@ -77,7 +140,7 @@ void LoadFontFaceWith(FontLibraryInit initLibrary, FontState& font, const char* 
     }
 
     FT_Face face = nullptr;
-    const FT_Error error = FT_New_Face(font.Library, fontPath, faceIndex, &face);
+    const FT_Error error = OpenFontFaceByName(font.Library, fontPath, faceIndex, &face);
     if (error == 0) {
         font.Face = face;
         font.FaceReady = true;

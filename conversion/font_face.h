@@ -19,8 +19,13 @@ struct FontState {
     FontState& operator=(const FontState&) = delete;
 };
 
+// FT_New_Face for a UTF-8 file name: the file is opened here (by its UTF-16
+// name on Windows) and FreeType reads it through a stream of ours, which
+// FT_Done_Face closes. Also counts faces as FT_New_Face does (faceIndex -1).
+FT_Error OpenFontFaceByName(FT_Library library, const char* fontPath, FT_Long faceIndex, FT_Face* face);
+
 // Releases whatever is open, starts a fresh library and opens face faceIndex
-// of fontPath. On success loadedFaceIndex becomes faceIndex and nothing is
+// of fontPath (a UTF-8 name). On success loadedFaceIndex becomes faceIndex and nothing is
 // logged; on failure the failing step's message is logged and FaceReady stays false.
 void LoadFontFace(FontState& font, const char* fontPath, int faceIndex, int& loadedFaceIndex, IConversionLog& log);
 

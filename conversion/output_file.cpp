@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <string>
 
+#include "file_names.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <share.h>
@@ -34,7 +36,7 @@ bool WriteAndClose(std::FILE* file, const OutputPiece* pieces, std::size_t count
 
 #ifdef _WIN32
 
-// What the replaced file hands on to the new one, besides what ReplaceFileA
+// What the replaced file hands on to the new one, besides what ReplaceFileW
 // merges itself (Wine's does not carry the attributes).
 const DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -49,7 +51,8 @@ struct Target {
 // leave with the old content, or one that another program holds open without
 // sharing delete, which no replace can take away.
 bool CanReplace(const char* path, Target& target) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const std::wstring name = WideFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return true;
     }
@@ -58,9 +61,9 @@ bool CanReplace(const char* path, Target& target) {
     }
     target.Exists = true;
     target.Attributes = attributes;
-    // Asked here rather than left to ReplaceFileA, whose refusal leaves a
+    // Asked here rather than left to ReplaceFileW, whose refusal leaves a
     // stray temporary file of its own behind under Wine.
-    HANDLE file = CreateFileA(path, DELETE | FILE_READ_ATTRIBUTES,
+    HANDLE file = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -74,15 +77,16 @@ bool CanReplace(const char* path, Target& target) {
 
 // An empty file of a name of its own in path's folder, so that it can take
 // path's place by a rename on the same volume. The name is never longer than
-// the room the folder leaves in MAX_PATH (GetTempFileNameA wants 14 characters
-// and refuses folders beyond 246), and at least two characters long.
+// the room the folder leaves in MAX_PATH (GetTempFileNameW wants 14 characters
+// and refuses folders beyond 246), and at least two characters long. Lengths
+// count UTF-16 units, as MAX_PATH does.
 bool CreateTempBeside(const char* path, const Target&, std::string& tempPath) {
-    std::string folder(path);
-    const std::size_t slash = folder.find_last_of("\\/");
+    std::wstring folder = WideFromUtf8(path);
+    const std::size_t slash = folder.find_last_of(L"\\/");
     if (slash != std::string::npos) {
         folder.resize(slash + 1);
     } else {
-        folder.resize(folder.size() >= 2 && folder[1] == ':' ? 2 : 0);
+        folder.resize(folder.size() >= 2 && folder[1] == L':' ? 2 : 0);
     }
     if (folder.size() + 2 > MAX_PATH - 1) {
         return false;
@@ -93,20 +97,20 @@ bool CreateTempBeside(const char* path, const Target&, std::string& tempPath) {
     for (int attempt = 0; attempt < 32; ++attempt) {
         // Hexadecimal digits, the fastest-changing first, so that a cut name stays unique.
         unsigned value = seed ^ (++serial * 0x9E3779B9u);
-        std::string name = "~";
+        std::wstring name = L"~";
         for (int digit = 0; digit < 8; ++digit, value >>= 4) {
-            name += "0123456789abcdef"[value & 15u];
+            name += L"0123456789abcdef"[value & 15u];
         }
-        name += ".tmp";
+        name += L".tmp";
         if (name.size() > room) {
             name.resize(room);
         }
-        const std::string candidate = folder + name;
-        HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+        const std::wstring candidate = folder + name;
+        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
-            tempPath = candidate;
+            tempPath = Utf8FromWide(candidate);
             return true;
         }
         const DWORD error = GetLastError();
@@ -118,20 +122,22 @@ bool CreateTempBeside(const char* path, const Target&, std::string& tempPath) {
 }
 
 bool ReplaceWithTemp(const std::string& tempPath, const char* path, const Target& target) {
+    const std::wstring temp = WideFromUtf8(tempPath);
+    const std::wstring name = WideFromUtf8(path);
     if (target.Exists) {
         const DWORD kept = target.Attributes & kKeptAttributes;
-        SetFileAttributesA(tempPath.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(temp.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
         // Keeps the earlier file's attributes, security descriptor and creation time.
-        if (ReplaceFileA(path, tempPath.c_str(), nullptr, 0, nullptr, nullptr)) {
+        if (ReplaceFileW(name.c_str(), temp.c_str(), nullptr, 0, nullptr, nullptr)) {
             return true;
         }
         // Refused (held open without delete sharing, say): the earlier file is
         // still there, and the caller writes it in place.
-        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return false;
         }
     }
-    return MoveFileExA(tempPath.c_str(), path, 0) != 0;
+    return MoveFileExW(temp.c_str(), name.c_str(), 0) != 0;
 }
 
 #else
@@ -189,7 +195,7 @@ bool ReplaceWithTemp(const std::string& tempPath, const char* path, const Target
 
 std::FILE* OpenOutputStream(const char* path) {
 #ifdef _WIN32
-    return _fsopen(path, "wb", _SH_DENYWR);
+    return _wfsopen(WideFromUtf8(path).c_str(), L"wb", _SH_DENYWR);
 #else
     return std::fopen(path, "wb");
 #endif
@@ -237,14 +243,14 @@ OutputFileResult WriteOutputFile(const char* path, const OutputPiece* pieces, st
             if (!WriteAndClose(file, pieces, count)) {
                 error = errno;
                 // Writing path itself would fail the same way, and lose the earlier file.
-                std::remove(tempPath.c_str());
+                RemoveFileByName(tempPath.c_str());
                 return OutputFileResult::NotWrittenKept;
             }
             if (ReplaceWithTemp(tempPath, path, target)) {
                 return OutputFileResult::Written;
             }
         }
-        std::remove(tempPath.c_str());
+        RemoveFileByName(tempPath.c_str());
     }
     std::FILE* file = openStream(path);
     if (file == nullptr) {

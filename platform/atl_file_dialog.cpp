@@ -1,15 +1,15 @@
 #include "atl_file_dialog.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "atl_module.h"
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
-                         LPCSTR lpszFilter, HWND hWndParent)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCWSTR lpszDefExt, LPCWSTR lpszFileName, DWORD dwFlags,
+                         LPCWSTR lpszFilter, HWND hWndParent)
     : m_ofn(), m_bOpenFileDialog(bOpenFileDialog), m_szFileName() {
     if (lpszFileName != nullptr) {
-        std::strncpy(m_szFileName, lpszFileName, sizeof m_szFileName - 1);
-        m_szFileName[sizeof m_szFileName - 1] = '\0';
+        std::wcsncpy(m_szFileName, lpszFileName, MAX_PATH - 1);
+        m_szFileName[MAX_PATH - 1] = L'\0';
     }
     m_ofn.lStructSize = sizeof m_ofn;
     m_ofn.hwndOwner = hWndParent;
@@ -17,7 +17,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
     m_ofn.lpstrFilter = lpszFilter;
     m_ofn.nFilterIndex = 0;
     m_ofn.lpstrFile = m_szFileName;
-    m_ofn.nMaxFile = sizeof m_szFileName;
+    m_ofn.nMaxFile = MAX_PATH;
     m_ofn.lpstrDefExt = lpszDefExt;
     m_ofn.Flags = dwFlags | kAddedFlags;
     m_ofn.lpfnHook = HookProc;
@@ -26,7 +26,7 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 INT_PTR CFileDialog::DoModal(HWND hWndParent) {
     if (m_ofn.hwndOwner == nullptr)
         m_ofn.hwndOwner = hWndParent;
-    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameA(&m_ofn) : ::GetSaveFileNameA(&m_ofn);
+    BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
     return ok ? IDOK : IDCANCEL;
 }
 

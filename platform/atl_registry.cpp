@@ -1,6 +1,7 @@
 #include "atl_registry.h"
 
 #include <cstring>
+#include <cwchar>
 
 CRegKey& CRegKey::operator=(CRegKey&& other) noexcept {
     if (this != &other) {
@@ -91,4 +92,24 @@ LONG CRegKey::SetStringValue(LPCSTR pszValueName, LPCSTR pszValue, DWORD dwType)
 
 LONG CRegKey::SetDWORDValue(LPCSTR pszValueName, DWORD dwValue) {
     return SetValue(pszValueName, REG_DWORD, &dwValue, sizeof dwValue);
+}
+
+LONG CRegKey::QueryStringValue(LPCWSTR pszValueName, LPWSTR pszValue, ULONG* pnChars) {
+    DWORD type = REG_NONE;
+    ULONG bytes = *pnChars * sizeof(WCHAR);
+    LONG result = ::RegQueryValueExW(m_hKey, pszValueName, nullptr, &type, reinterpret_cast<LPBYTE>(pszValue), &bytes);
+    *pnChars = bytes / sizeof(WCHAR);
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return ERROR_INVALID_DATA;
+    // An odd byte count is no UTF-16 text; an even one must end in a NUL.
+    if (bytes % sizeof(WCHAR) != 0 || (bytes != 0 && pszValue[bytes / sizeof(WCHAR) - 1] != L'\0'))
+        return ERROR_INVALID_DATA;
+    return ERROR_SUCCESS;
+}
+
+LONG CRegKey::SetStringValue(LPCWSTR pszValueName, LPCWSTR pszValue, DWORD dwType) {
+    return ::RegSetValueExW(m_hKey, pszValueName, 0, dwType, reinterpret_cast<const BYTE*>(pszValue),
+                            static_cast<DWORD>((std::wcslen(pszValue) + 1) * sizeof(WCHAR)));
 }

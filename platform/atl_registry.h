@@ -39,7 +39,12 @@ public:
     // leaves dwValue untouched.
     LONG QueryDWORDValue(LPCSTR pszValueName, DWORD& dwValue);
 
+    // The same in UTF-16 (RegQueryValueExW): *pnChars counts characters, the
+    // NUL included. Text stored through the ANSI calls reads as well.
+    LONG QueryStringValue(LPCWSTR pszValueName, LPWSTR pszValue, ULONG* pnChars);
+
     // The text with its terminating NUL.
     LONG SetStringValue(LPCSTR pszValueName, LPCSTR pszValue, DWORD dwType = REG_SZ);
+    LONG SetStringValue(LPCWSTR pszValueName, LPCWSTR pszValue, DWORD dwType = REG_SZ);
     LONG SetDWORDValue(LPCSTR pszValueName, DWORD dwValue);
 };

@@ -6,6 +6,7 @@
 #   tools/run.sh --no-setup           the same without the package step (no root needed)
 #   tools/run.sh --screenshot F.png   no display needed: start it on a virtual
 #                                     display (Xvfb), save a picture of its window, end it
+#   ... --screenshot F.png --dpi 192  the same at another dpi (96, 120, 144, 192...)
 #
 # The program runs in a Wine prefix of its own, build/windows/wine-user, so its
 # settings (HKCU\Software\Corvane\Ironvale\Quillor) survive from one run to the
@@ -17,11 +18,13 @@ root=$(pwd)
 
 setup=1
 screenshot=
+dpi=96
 while [ $# -gt 0 ]; do
     case "$1" in
         --no-setup)   setup=0; shift ;;
         --screenshot) screenshot=$2; shift 2 ;;
-        *) echo "usage: tools/run.sh [--no-setup] [--screenshot FILE.png]" >&2; exit 2 ;;
+        --dpi)        dpi=$2; shift 2 ;;
+        *) echo "usage: tools/run.sh [--no-setup] [--screenshot FILE.png [--dpi N]]" >&2; exit 2 ;;
     esac
 done
 
@@ -49,9 +52,13 @@ fi
 
 # A virtual display and a throw-away prefix of their own; both end with this script.
 case "$screenshot" in /*) ;; *) screenshot="$root/$screenshot" ;; esac
+case "$dpi" in ''|*[!0-9]*) echo "run.sh: --dpi takes a number" >&2; exit 2 ;; esac
 state="$root/build/windows/wine-screenshot"
 run=(bash "$root/tools/wine-run.sh" --state "$state")
 unset DISPLAY
+# A screen and a desktop big enough for the dialog at that dpi.
+desk_w=$((760 * dpi / 96)) desk_h=$((540 * dpi / 96))
+export QUILLOR_XVFB_SCREEN="$((desk_w + 100))x$((desk_h + 100))x24"
 stop() { "${run[@]}" --stop || true; }
 trap stop EXIT
 "${run[@]}" --start
@@ -60,9 +67,11 @@ export WINEPREFIX="$state/prefix" WINEDEBUG=-all
 # Something to show: a font that is there.
 timeout 60 wine reg add 'HKCU\Software\Corvane\Ironvale\Quillor' /v FontPath /t REG_SZ \
     /d 'Z:\usr\share\fonts\truetype\dejavu\DejaVuSans.ttf' /f >/dev/null
+# The prefix's dpi, read by every program that starts after it is set.
+timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 # Wine's own desktop window draws the dialog's frame and caption, which no window
 # manager would on a bare virtual display.
-"${run[@]}" --timeout 120 explorer /desktop=QuillorShot,760x540 "$exe" &
+"${run[@]}" --timeout 120 explorer /desktop=QuillorShot,${desk_w}x${desk_h} "$exe" &
 for _ in $(seq 1 150); do
     if xwininfo -name "QuillorShot - Wine desktop" >/dev/null 2>&1; then
         break

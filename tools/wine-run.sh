@@ -6,7 +6,8 @@
 #   wine-run.sh --state DIR --stop      stop the prefix's wineserver and the display
 #
 # DIR holds one throw-away 32-bit prefix (DIR/prefix) and, when DISPLAY is not
-# set, the number of the Xvfb display started for it. Wine's own crash handling
+# set, the number of the Xvfb display started for it (1024x768, or
+# QUILLOR_XVFB_SCREEN, say 2400x1700x24). Wine's own crash handling
 # is switched off in the prefix, so a crashing program ends with an error code
 # instead of waiting in a debugger window. Every wait here is time-bound.
 set -euo pipefail
@@ -33,6 +34,13 @@ export WINEARCH=win32
 export WINEDEBUG=${QUILLOR_WINEDEBUG:--all}
 # Keeps wineboot from offering to install Mono and Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine turns file names and arguments into Unix ones with the locale's charset:
+# without UTF-8 every name outside ASCII would become '?' (or fail). The
+# prefix's ANSI code page stays 1252 either way.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *UTF-8* | *utf-8* | *UTF8* | *utf8*) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+esac
 
 display_alive() {
     local n=$1 pid
@@ -47,7 +55,7 @@ start_display() {
     fi
     rm -f "$state/display" "$state/display.new"
     # -displayfd lets Xvfb pick a free display number itself and tell us which.
-    setsid Xvfb -displayfd 8 -screen 0 1024x768x24 -nolisten tcp \
+    setsid Xvfb -displayfd 8 -screen 0 "${QUILLOR_XVFB_SCREEN:-1024x768x24}" -nolisten tcp \
         </dev/null >"$state/xvfb.log" 2>&1 8>"$state/display.new" 9>&- &
     echo $! >"$state/xvfb.pid"
     local i n=

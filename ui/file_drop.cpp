@@ -2,13 +2,15 @@
 
 #include <vector>
 
+#include "file_names.h"
+
 namespace {
 
 std::string DroppedItem(HDROP drop, UINT index) {
-    UINT length = ::DragQueryFileA(drop, index, nullptr, 0);
-    std::vector<char> path(length + 1, '\0');
-    ::DragQueryFileA(drop, index, path.data(), length + 1);
-    return path.data();
+    UINT length = ::DragQueryFileW(drop, index, nullptr, 0);
+    std::vector<wchar_t> path(length + 1, L'\0');
+    ::DragQueryFileW(drop, index, path.data(), length + 1);
+    return Utf8FromWide(path.data());
 }
 
 // The files directly in folder: how many, and the first by name as Explorer sorts them.
@@ -19,25 +21,25 @@ void AddFolderFiles(const std::string& folder, DroppedFiles& files) {
     }
     const std::string prefix = pattern;
     pattern += '*';
-    WIN32_FIND_DATAA found = {};
-    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found = {};
+    HANDLE search = ::FindFirstFileW(WideFromUtf8(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
-    std::string first;
+    std::wstring first;
     int count = 0;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             continue;
         }
-        if (count == 0 || ::lstrcmpiA(found.cFileName, first.c_str()) < 0) {
+        if (count == 0 || ::lstrcmpiW(found.cFileName, first.c_str()) < 0) {
             first = found.cFileName;
         }
         ++count;
-    } while (::FindNextFileA(search, &found));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     if (count > 0 && files.FileCount == 0) {
-        files.First = prefix + first;
+        files.First = prefix + Utf8FromWide(first);
     }
     files.FileCount += count;
 }
@@ -46,13 +48,13 @@ void AddFolderFiles(const std::string& folder, DroppedFiles& files) {
 
 DroppedFiles ReadDroppedFiles(HDROP drop) {
     DroppedFiles files;
-    UINT count = ::DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
         std::string item = DroppedItem(drop, i);
         if (item.empty()) {
             continue;
         }
-        DWORD attributes = ::GetFileAttributesA(item.c_str());
+        DWORD attributes = ::GetFileAttributesW(WideFromUtf8(item).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             AddFolderFiles(item, files);
             continue;

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+// Names are UTF-8.
 struct DroppedFiles {
     // The first file of the drop, a folder standing for the files in it (by
     // name, not descending further); empty when the drop held no file at all.

@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "about_box.h"
 #include "bmf_export.h"
 #include "file_drop.h"
+#include "file_names.h"
 #include "system_menu.h"
+#include "window_text.h"
 
 namespace {
 
@@ -19,8 +24,8 @@ namespace {
 constexpr size_t kMaxProposedName = MAX_PATH - 1;
 
 // The spaces in the second pair are part of the filter as the user has always seen it.
-const char kFontFilter[] = "True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
-const char kBmfFilter[] = "BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
+const wchar_t kFontFilter[] = L"True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
+const wchar_t kBmfFilter[] = L"BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
 constexpr DWORD kFontChooserFlags = OFN_LONGNAMES | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 constexpr DWORD kOutputChooserFlags = OFN_LONGNAMES | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
 static_assert(kFontChooserFlags == 0x00201808, "font chooser flags");
@@ -109,11 +114,62 @@ void DiscardQueuedInput() {
     }
 }
 
+// How many faces the file holds; 0 when it does not open.
+int CountFaces(const std::string& path) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return 0;
+    }
+    int count = 0;
+    FT_Face face = nullptr;
+    if (OpenFontFaceByName(library, path.c_str(), -1, &face) == 0) {
+        count = static_cast<int>(face->num_faces);
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return count;
+}
+
+// What a rendering for the live preview says: nothing of it is shown (Go
+// reports the same when it converts).
+class QuietLog : public IConversionLog {
+public:
+    void AppendText(const std::string&, bool, bool) override {}
+};
+
+// Gathers what is said before the log panel has a window.
+class PendingLog : public IConversionLog {
+public:
+    void AppendText(const std::string& text, bool, bool) override { Text += text; }
+    std::string Text;
+};
+
 }  // namespace
 
 CMainDlg::CMainDlg() {
     m_Settings.Load();
-    LoadFont();
+    // A stored face beyond the file's last is brought to the last, as the
+    // field would bring it; the count is known only from the file itself.
+    if (m_Settings.FaceIndex > 0) {
+        const int faces = CountFaces(m_Settings.FontPath);
+        if (faces > 0 && m_Settings.FaceIndex >= faces) {
+            m_Settings.FaceIndex = faces - 1;
+        }
+    }
+    // The log panel has no window yet: what this first load says is kept and
+    // shown once it has one.
+    PendingLog pending;
+    {
+        CoreLog log(pending);
+        LoadFontFace(m_Font, m_Settings.FontPath.c_str(), m_Settings.FaceIndex, m_Settings.LoadedFaceIndex, log);
+    }
+    m_StartupLog = pending.Text;
+    // The last output stays there to be previewed while the file does.
+    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(m_Settings.LastWrittenFile).c_str());
+    if (!m_Settings.LastWrittenFile.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        m_LastWrittenFile = m_Settings.LastWrittenFile;
+    }
 }
 
 CMainDlg::~CMainDlg() {
@@ -156,13 +212,21 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     m_HeightEdit->m_nMax = kDialogMaxHeight;
 
     m_HeightLabel = GetDlgItem(IDC_HEIGHT_LABEL);
+    // A path too long for its line shows its end (the file's name), not its start.
+    HWND path = GetDlgItem(IDC_FONT_PATH);
+    ::SetWindowLongA(path, GWL_STYLE, ::GetWindowLongA(path, GWL_STYLE) | SS_PATHELLIPSIS);
     m_Log.SubclassWindow(GetDlgItem(IDC_LOG));
     ::SendMessageA(m_Log.m_hWnd, EM_EXLIMITTEXT, 0, kLogTextLimit);
+    if (!m_StartupLog.empty()) {
+        m_Log.AppendText(m_StartupLog, false, false);
+        m_StartupLog.clear();
+    }
 
     UpdateFontInfo();
     ::EnableWindow(m_EditButton, TRUE);
 
     AddSystemMenuItems(m_hWnd);
+    EnablePreviewItem(m_hWnd, !m_LastWrittenFile.empty());
     ::DragAcceptFiles(m_hWnd, TRUE);
     return FALSE;
 }
@@ -177,25 +241,44 @@ LRESULT CMainDlg::OnClose(UINT, WPARAM, LPARAM, BOOL&) {
 LRESULT CMainDlg::OnSize(UINT, WPARAM, LPARAM, BOOL&) {
     RECT client = {};
     GetClientRect(&client);
+    // Laid out for base units 6 by 13 and scaled with the dialog's own, as the
+    // template's controls are: at any dpi and dialog font "Go" stays below
+    // the height row and the log below "Go".
+    const RECT go = InDialogProportion(m_hWnd, {100, 145, 90, 23});
+    const RECT log = InDialogProportion(m_hWnd, {10, 180, 20, 190});
     const UINT flags = SWP_NOZORDER | SWP_NOOWNERZORDER;
-    ::SetWindowPos(m_GoButton, nullptr, client.right - 100, 145, 90, 23, flags);
-    ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + 10, 180, client.right - client.left - 20, client.bottom - 190,
-                   flags);
+    ::SetWindowPos(m_GoButton, nullptr, client.right - go.left, go.top, go.right, go.bottom, flags);
+    ::SetWindowPos(m_Log.m_hWnd, nullptr, client.left + log.left, log.top, client.right - client.left - log.right,
+                   client.bottom - log.bottom, flags);
+    return 0;
+}
+
+LRESULT CMainDlg::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    if (m_hWnd == nullptr) {
+        return 0;
+    }
+    RECT minimum = {0, 0, 340, 150};
+    ::MapDialogRect(m_hWnd, &minimum);
+    ::AdjustWindowRectEx(&minimum, static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                         static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    limits->ptMinTrackSize.x = minimum.right - minimum.left;
+    limits->ptMinTrackSize.y = minimum.bottom - minimum.top;
     return 0;
 }
 
 LRESULT CMainDlg::OnEditClicked(WORD, WORD, HWND, BOOL&) {
-    std::string proposed = m_Settings.FontPath.substr(0, kMaxProposedName);
-    CFileDialog chooser(TRUE, "ttf", proposed.c_str(), kFontChooserFlags, kFontFilter);
+    const std::wstring proposed = WideFromUtf8(m_Settings.FontPath).substr(0, kMaxProposedName);
+    CFileDialog chooser(TRUE, L"ttf", proposed.c_str(), kFontChooserFlags, kFontFilter);
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    TakeFontFile(chooser.m_szFileName);
+    TakeFontFile(Utf8FromWide(chooser.m_szFileName));
     return 0;
 }
 
 void CMainDlg::TakeFontFile(const std::string& path) {
-    if (_stricmp(path.c_str(), m_Settings.FontPath.c_str()) != 0) {
+    if (::lstrcmpiW(WideFromUtf8(path).c_str(), WideFromUtf8(m_Settings.FontPath).c_str()) != 0) {
         m_Settings.FaceIndex = 0;
     }
     m_Settings.FontPath = path;
@@ -224,6 +307,9 @@ LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
             m_Preview.Open(m_hWnd, m_LastWrittenFile);
         }
         return 0;
+    case kLivePreviewCommand:
+        UpdateLivePreview(true);
+        return 0;
     case kAboutCommand: {
         CAboutDlg about;
         about.DoModal(m_hWnd);
@@ -236,12 +322,17 @@ LRESULT CMainDlg::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CMainDlg::OnGoClicked(WORD, WORD, HWND, BOOL&) {
-    std::string proposed = m_Settings.LastOutputFile.substr(0, kMaxProposedName);
-    CFileDialog chooser(FALSE, "bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
+    // Nothing to convert: said at once rather than after a file has been chosen.
+    if (!(m_Font.LibraryReady && m_Font.FaceReady)) {
+        CoreLog(m_Log).AppendText("Error writing font - no font loaded", false, false);
+        return 0;
+    }
+    const std::wstring proposed = WideFromUtf8(m_Settings.LastOutputFile).substr(0, kMaxProposedName);
+    CFileDialog chooser(FALSE, L"bmf", proposed.c_str(), kOutputChooserFlags, kBmfFilter);
     if (chooser.DoModal(::GetActiveWindow()) != IDOK) {
         return 0;
     }
-    m_Settings.LastOutputFile = chooser.m_szFileName;
+    m_Settings.LastOutputFile = Utf8FromWide(chooser.m_szFileName);
     ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
     ::EnableWindow(m_EditButton, FALSE);
     ConvertFont(m_Settings.LastOutputFile.c_str());
@@ -274,6 +365,7 @@ LRESULT CMainDlg::OnHeightDeltaPos(int, LPNMHDR pnmh, BOOL&) {
     if (low <= value && value <= high) {
         m_Settings.Height = value;
         WriteHeightLabel();
+        UpdateLivePreview();
     }
     return 0;
 }
@@ -288,13 +380,17 @@ void CMainDlg::OnValueChanged(int id, const std::string& text) {
         LoadFont();
         UpdateFontInfo();
     } else if (id == IDC_HEIGHT_EDIT) {
+        const bool changed = value != m_Settings.Height;
         m_Settings.Height = value;
         WriteHeightLabel();
+        if (changed) {
+            UpdateLivePreview();
+        }
     }
 }
 
 void CMainDlg::UpdateFontInfo() {
-    SetDlgItemText(IDC_FONT_PATH, m_Settings.FontPath.c_str());
+    SetControlTextUtf8(GetDlgItem(IDC_FONT_PATH), m_Settings.FontPath);
     if (m_Font.LibraryReady && m_Font.FaceReady) {
         FT_Face face = m_Font.Face;
         SetDlgItemText(IDC_FAMILY_NAME, face->family_name != nullptr ? face->family_name : "");
@@ -324,6 +420,37 @@ void CMainDlg::UpdateFontInfo() {
         SetDlgItemText(IDC_STYLE_NAME, "<INVALID>");
         ::ShowWindow(m_FaceIndexSpin, SW_HIDE);
         ::ShowWindow(m_HeightSpin, SW_HIDE);
+    }
+    UpdateLivePreview();
+}
+
+void CMainDlg::UpdateLivePreview(bool open) {
+    if (!open && m_LivePreview.m_hWnd == nullptr) {
+        return;
+    }
+    char points[32];
+    std::snprintf(points, sizeof points, "%.3f points", m_Settings.Height * 0.015625);
+    std::string name = "current settings";
+    std::vector<std::uint8_t> bytes;
+    std::string problem;
+    if (!(m_Font.LibraryReady && m_Font.FaceReady)) {
+        problem = "No font is loaded: choose a font file with \"Edit\" to see it here.";
+    } else {
+        FT_Face face = m_Font.Face;
+        name = std::string(face->family_name != nullptr ? face->family_name : "") + " " +
+               (face->style_name != nullptr ? face->style_name : "") + ", " + points;
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        QuietLog quiet;
+        if (RenderBmfImage(m_Font, m_Settings.Height, m_Settings.DPI, *image, quiet)) {
+            bytes = EncodeBmfImage(*image);
+        } else {
+            problem = std::string("The face cannot be drawn at ") + points + ".";
+        }
+    }
+    if (open) {
+        m_LivePreview.OpenImage(m_hWnd, name, std::move(bytes), problem);
+    } else {
+        m_LivePreview.ImageChanged(name, std::move(bytes), problem);
     }
 }
 
@@ -363,6 +490,7 @@ void CMainDlg::ConvertFont(const char* outputPath) {
         return;
     }
     m_LastWrittenFile = outputPath;
+    m_Settings.LastWrittenFile = m_LastWrittenFile;
     EnablePreviewItem(m_hWnd, true);
     m_Preview.FileWritten(m_LastWrittenFile);
 }

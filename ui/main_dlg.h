@@ -31,6 +31,7 @@ public:
         MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         MESSAGE_HANDLER(WM_CLOSE, OnClose)
         MESSAGE_HANDLER(WM_SIZE, OnSize)
+        MESSAGE_HANDLER(WM_GETMINMAXINFO, OnGetMinMaxInfo)
         COMMAND_ID_HANDLER(IDC_EDIT_FONT, OnEditClicked)
         COMMAND_ID_HANDLER(IDC_GO, OnGoClicked)
         NOTIFY_HANDLER(IDC_FACE_INDEX_SPIN, UDN_DELTAPOS, OnFaceIndexDeltaPos)
@@ -43,6 +44,9 @@ public:
     LRESULT OnInitDialog(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    // No smaller than a client area of 340 by 150 dialog units: the rows, Go
+    // and a few lines of the log.
+    LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnEditClicked(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
     LRESULT OnGoClicked(WORD wNotifyCode, WORD wID, HWND hWndCtl, BOOL& bHandled);
     LRESULT OnFaceIndexDeltaPos(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
@@ -80,6 +84,12 @@ public:
     // The file the last successful conversion wrote, and its preview.
     std::string m_LastWrittenFile;
     PreviewWindow m_Preview;
+    // "Preview current settings": the open face at the current height, rendered
+    // in memory and drawn again after every change while the window is open.
+    PreviewWindow m_LivePreview;
+    void UpdateLivePreview(bool open = false);
+    // What the load in the constructor said, for the log panel once it exists.
+    std::string m_StartupLog;
 
 private:
     void OnValueChanged(int id, const std::string& text) override;

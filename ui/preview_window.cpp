@@ -2,17 +2,41 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include "file_names.h"
+#include "window_text.h"
 
 namespace {
 
 // The largest file the format can describe (256 glyphs of 255 x 255 pixels),
 // with room to spare; anything bigger is not read into memory.
 constexpr DWORD kMaxFileSize = 32 * 1024 * 1024;
+// Sizes in pixels at 96 dpi; Px gives them at the system's dpi.
 // The window's first size: the grid and sample of a 12-point font at zoom 2.
 constexpr LONG kWidth = 780;
 constexpr LONG kHeight = 640;
 constexpr int kMargin = 8;
 constexpr int kLinePixels = 16;
+
+int SystemDpi() {
+    static int dpi = 0;
+    if (dpi == 0) {
+        HDC screen = ::GetDC(nullptr);
+        dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr) {
+            ::ReleaseDC(nullptr, screen);
+        }
+        if (dpi <= 0) {
+            dpi = 96;
+        }
+    }
+    return dpi;
+}
+
+int Px(int pixelsAt96) {
+    return ::MulDiv(pixelsAt96, SystemDpi(), 96);
+}
 // The sample line is cut at this width (file pixels); a line of 255-pixel glyphs
 // would otherwise take megabytes.
 constexpr int kMaxSampleWidth = 4096;
@@ -30,7 +54,7 @@ std::string FileNameOf(const std::string& path) {
 // The whole file, or why not.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& problem) {
     bytes.clear();
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         problem = "The file " + path + " could not be opened; it may have been moved or deleted.";
@@ -98,7 +122,12 @@ bool Intersects(const RECT& a, const RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Down and right of the owner's top left corner, kept inside its monitor's work area.
+// Beside the owner, right or left of it, where its monitor's work area leaves
+// room for a window of at least kMinWindowWidth; else down and right of the owner's
+// top left corner. Never larger than the work area, always inside it.
+constexpr LONG kMinWindowWidth = 400;
+constexpr LONG kMinWindowHeight = 300;
+
 RECT PlaceBeside(HWND owner) {
     RECT place = {};
     ::GetWindowRect(owner, &place);
@@ -106,9 +135,27 @@ RECT PlaceBeside(HWND owner) {
     monitor.cbSize = sizeof monitor;
     ::GetMonitorInfoA(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    LONG left = std::max(std::min(place.left + 40, work.right - kWidth), work.left);
-    LONG top = std::max(std::min(place.top + 40, work.bottom - kHeight), work.top);
-    return {left, top, left + kWidth, top + kHeight};
+    const LONG height = std::min<LONG>(Px(kHeight), work.bottom - work.top);
+    const LONG top = std::max(std::min(place.top, work.bottom - height), work.top);
+    const LONG roomRight = work.right - place.right;
+    const LONG roomLeft = place.left - work.left;
+    if (std::max(roomRight, roomLeft) >= Px(kMinWindowWidth)) {
+        const LONG width = std::min<LONG>(Px(kWidth), std::max(roomRight, roomLeft));
+        const LONG left = roomRight >= roomLeft ? place.right : place.left - width;
+        return {left, top, left + width, top + height};
+    }
+    const LONG width = std::min<LONG>(Px(kWidth), work.right - work.left);
+    LONG left = std::max(std::min(place.left + Px(40), work.right - width), work.left);
+    LONG down = std::max(std::min(place.top + Px(40), work.bottom - height), work.top);
+    return {left, down, left + width, down + height};
+}
+
+int NextZoom(int zoom) {
+    return zoom < PreviewWindow::kZoomUnit ? zoom * 2 : zoom + PreviewWindow::kZoomUnit;
+}
+
+int PreviousZoom(int zoom) {
+    return zoom <= PreviewWindow::kZoomUnit ? zoom / 2 : zoom - PreviewWindow::kZoomUnit;
 }
 
 int DibStride(int width) {
@@ -129,10 +176,35 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::Open(HWND owner, const std::string& path) {
+    m_fromMemory = false;
     m_path = path;
+    Show(owner);
+}
+
+void PreviewWindow::OpenImage(HWND owner, const std::string& name, std::vector<std::uint8_t> bytes,
+                              const std::string& problem) {
+    m_fromMemory = true;
+    m_imageName = name;
+    m_imageProblem = problem;
+    m_bytes = std::move(bytes);
+    Show(owner);
+}
+
+void PreviewWindow::ImageChanged(const std::string& name, std::vector<std::uint8_t> bytes,
+                                 const std::string& problem) {
+    if (m_hWnd == nullptr || !m_fromMemory) {
+        return;
+    }
+    m_imageName = name;
+    m_imageProblem = problem;
+    m_bytes = std::move(bytes);
+    Load();
+}
+
+void PreviewWindow::Show(HWND owner) {
     if (m_hWnd == nullptr) {
         RECT rect = PlaceBeside(owner);
-        m_zoom = kFirstZoom;
+        m_zoom = kZoomUnit;
         m_scrollX = m_scrollY = 0;
         if (Create(owner, rect, nullptr) == nullptr) {
             return;
@@ -142,12 +214,19 @@ void PreviewWindow::Open(HWND owner, const std::string& path) {
         HGDIOBJ old = ::SelectObject(dc, m_labelFont);
         SIZE extent = {};
         ::GetTextExtentPoint32A(dc, "0xF0", 4, &extent);
-        ::SelectObject(dc, old);
-        ::ReleaseDC(m_hWnd, dc);
         m_labelWidth = extent.cx;
         m_labelHeight = extent.cy;
+        ::GetTextExtentPoint32A(dc, "W", 1, &extent);
+        m_columnLabelWidth = extent.cx + Px(2);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(m_hWnd, dc);
+        Load();
+        // First the whole grid in view, as large as that allows.
+        m_zoom = FittingZoom();
+        UpdateScrollBars();
+    } else {
+        Load();
     }
-    Load();
     if (::IsIconic(m_hWnd)) {
         ShowWindow(SW_RESTORE);
     }
@@ -156,7 +235,7 @@ void PreviewWindow::Open(HWND owner, const std::string& path) {
 }
 
 void PreviewWindow::FileWritten(const std::string& path) {
-    if (m_hWnd == nullptr) {
+    if (m_hWnd == nullptr || m_fromMemory) {
         return;
     }
     m_path = path;
@@ -170,16 +249,19 @@ void PreviewWindow::Load() {
     m_sampleWidth = m_sampleHeight = m_sampleStride = 0;
 
     bmf_error error;
-    if (!ReadWholeFile(m_path, m_bytes, m_problem)) {
+    if (m_fromMemory && !m_imageProblem.empty()) {
+        m_problem = m_imageProblem;
+        bmf_parse(&m_font, nullptr, 0, &error);
+    } else if (!m_fromMemory && !ReadWholeFile(m_path, m_bytes, m_problem)) {
         bmf_parse(&m_font, nullptr, 0, &error);
     } else if (bmf_parse(&m_font, m_bytes.data(), m_bytes.size(), &error) != BMF_OK) {
         char text[BMF_ERROR_TEXT_SIZE];
-        m_problem = "The file " + m_path + " is not a valid BMF file: " +
+        m_problem = (m_fromMemory ? "The image" : "The file " + m_path) + " is not a valid BMF file: " +
                     bmf_format_error(&error, text, sizeof text) + ".";
     } else {
         Layout();
     }
-    SetWindowText(("Quillor preview - " + FileNameOf(m_path)).c_str());
+    SetCaptionUtf8(m_hWnd, "Quillor preview - " + (m_fromMemory ? m_imageName : FileNameOf(m_path)));
     UpdateScrollBars();
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
@@ -210,12 +292,45 @@ void PreviewWindow::Layout() {
 }
 
 POINT PreviewWindow::GridOrigin() const {
-    return {kMargin + m_labelWidth + 6, kMargin + m_labelHeight + 4};
+    return {Px(kMargin) + m_labelWidth + Px(6), Px(kMargin) + m_labelHeight + Px(4)};
+}
+
+int PreviewWindow::Scaled(int n) const {
+    return n > 0 ? std::max(n * m_zoom / kZoomUnit, 1) : 0;
+}
+
+int PreviewWindow::ColumnPitch() const {
+    return std::max(Scaled(m_cellWidth), m_columnLabelWidth) + 1;
+}
+
+int PreviewWindow::RowPitch() const {
+    return std::max(Scaled(m_cellHeight), m_labelHeight) + 1;
+}
+
+int PreviewWindow::FittingZoom() {
+    if (!m_problem.empty() || m_cellWidth <= 0) {
+        return kZoomUnit;
+    }
+    RECT client = {};
+    GetClientRect(&client);
+    const int kept = m_zoom;
+    int zoom = kMinZoom;
+    for (int candidate = kMaxZoom; candidate >= kMinZoom; candidate = PreviousZoom(candidate)) {
+        m_zoom = candidate;
+        const POINT grid = GridOrigin();
+        if (grid.x + 16 * ColumnPitch() + 1 + Px(kMargin) <= client.right &&
+            grid.y + 16 * RowPitch() + 1 + Px(kMargin) <= client.bottom) {
+            zoom = candidate;
+            break;
+        }
+    }
+    m_zoom = kept;
+    return zoom;
 }
 
 POINT PreviewWindow::SampleOrigin() const {
     POINT grid = GridOrigin();
-    return {kMargin, grid.y + 16 * (m_cellHeight * m_zoom + 1) + 1 + 2 * kMargin};
+    return {Px(kMargin), grid.y + 16 * RowPitch() + 1 + 2 * Px(kMargin)};
 }
 
 SIZE PreviewWindow::ContentSize() const {
@@ -224,8 +339,8 @@ SIZE PreviewWindow::ContentSize() const {
     }
     POINT grid = GridOrigin();
     POINT sample = SampleOrigin();
-    LONG right = std::max<LONG>(grid.x + 16 * (m_cellWidth * m_zoom + 1) + 1, sample.x + m_sampleWidth * m_zoom);
-    return {right + kMargin, sample.y + m_sampleHeight * m_zoom + kMargin};
+    LONG right = std::max<LONG>(grid.x + 16 * ColumnPitch() + 1, sample.x + Scaled(m_sampleWidth));
+    return {right + Px(kMargin), sample.y + Scaled(m_sampleHeight) + Px(kMargin)};
 }
 
 bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
@@ -233,10 +348,10 @@ bool PreviewWindow::GlyphCellRect(int code, RECT& rect) const {
         return false;
     }
     POINT grid = GridOrigin();
-    rect.left = grid.x + (code % 16) * (m_cellWidth * m_zoom + 1) + 1 - m_scrollX;
-    rect.top = grid.y + (code / 16) * (m_cellHeight * m_zoom + 1) + 1 - m_scrollY;
-    rect.right = rect.left + m_cellWidth * m_zoom;
-    rect.bottom = rect.top + m_cellHeight * m_zoom;
+    rect.left = grid.x + (code % 16) * ColumnPitch() + 1 - m_scrollX;
+    rect.top = grid.y + (code / 16) * RowPitch() + 1 - m_scrollY;
+    rect.right = rect.left + Scaled(m_cellWidth);
+    rect.bottom = rect.top + Scaled(m_cellHeight);
     return true;
 }
 
@@ -308,10 +423,10 @@ LRESULT PreviewWindow::OnScroll(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
     int pos = info.nPos;
     switch (LOWORD(wParam)) {
     case SB_LINEUP:
-        pos -= kLinePixels;
+        pos -= Px(kLinePixels);
         break;
     case SB_LINEDOWN:
-        pos += kLinePixels;
+        pos += Px(kLinePixels);
         break;
     case SB_PAGEUP:
         pos -= static_cast<int>(info.nPage);
@@ -343,9 +458,16 @@ LRESULT PreviewWindow::OnScroll(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
 LRESULT PreviewWindow::OnMouseWheel(UINT, WPARAM wParam, LPARAM, BOOL&) {
     int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
     if (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) {
-        SetZoom(m_zoom + notches);
+        int zoom = m_zoom;
+        for (; notches > 0; --notches) {
+            zoom = NextZoom(zoom);
+        }
+        for (; notches < 0; ++notches) {
+            zoom = PreviousZoom(zoom);
+        }
+        SetZoom(zoom);
     } else {
-        ScrollTo(m_scrollX, m_scrollY - notches * 3 * kLinePixels);
+        ScrollTo(m_scrollX, m_scrollY - notches * 3 * Px(kLinePixels));
     }
     return 0;
 }
@@ -354,15 +476,60 @@ LRESULT PreviewWindow::OnChar(UINT, WPARAM wParam, LPARAM, BOOL&) {
     switch (wParam) {
     case '+':
     case '=':  // the + key without Shift
-        SetZoom(m_zoom + 1);
+        SetZoom(NextZoom(m_zoom));
         break;
     case '-':
     case '_':
-        SetZoom(m_zoom - 1);
+        SetZoom(PreviousZoom(m_zoom));
         break;
     default:
         break;
     }
+    return 0;
+}
+
+LRESULT PreviewWindow::OnKeyDown(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    RECT client = {};
+    GetClientRect(&client);
+    const int line = Px(kLinePixels);
+    switch (wParam) {
+    case VK_ESCAPE:
+        PostMessage(WM_CLOSE);
+        break;
+    case VK_UP:
+        ScrollTo(m_scrollX, m_scrollY - line);
+        break;
+    case VK_DOWN:
+        ScrollTo(m_scrollX, m_scrollY + line);
+        break;
+    case VK_LEFT:
+        ScrollTo(m_scrollX - line, m_scrollY);
+        break;
+    case VK_RIGHT:
+        ScrollTo(m_scrollX + line, m_scrollY);
+        break;
+    case VK_PRIOR:
+        ScrollTo(m_scrollX, m_scrollY - client.bottom);
+        break;
+    case VK_NEXT:
+        ScrollTo(m_scrollX, m_scrollY + client.bottom);
+        break;
+    case VK_HOME:
+        ScrollTo(0, 0);
+        break;
+    case VK_END:
+        ScrollTo(m_scrollX, ContentSize().cy);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT PreviewWindow::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+    limits->ptMinTrackSize.x = Px(kMinWindowWidth) / 2;
+    limits->ptMinTrackSize.y = Px(kMinWindowHeight) / 2;
     return 0;
 }
 
@@ -417,9 +584,10 @@ void PreviewWindow::Paint(HDC dc, const RECT& area) const {
     if (!m_problem.empty()) {
         RECT client = {};
         GetClientRect(&client);
-        ::InflateRect(&client, -kMargin, -kMargin);
+        ::InflateRect(&client, -Px(kMargin), -Px(kMargin));
         ::SetTextColor(dc, RGB(0, 0, 0));
-        ::DrawTextA(dc, m_problem.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        const std::wstring problem = WideFromUtf8(m_problem);
+        ::DrawTextW(dc, problem.c_str(), -1, &client, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
     } else {
         PaintGrid(dc, area);
     }
@@ -428,18 +596,18 @@ void PreviewWindow::Paint(HDC dc, const RECT& area) const {
 
 void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
     const POINT grid = GridOrigin();
-    const int pitchX = m_cellWidth * m_zoom + 1;
-    const int pitchY = m_cellHeight * m_zoom + 1;
+    const int pitchX = ColumnPitch();
+    const int pitchY = RowPitch();
     const int left = grid.x - m_scrollX;
     const int top = grid.y - m_scrollY;
 
     ::SetTextColor(dc, kLabelColour);
     for (int i = 0; i < 16; ++i) {
         char label[8];
-        RECT column = {left + i * pitchX, top - m_labelHeight - 4, left + (i + 1) * pitchX, top};
+        RECT column = {left + i * pitchX, top - m_labelHeight - Px(4), left + (i + 1) * pitchX, top};
         std::snprintf(label, sizeof label, "%X", i);
         ::DrawTextA(dc, label, -1, &column, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-        RECT row = {left - m_labelWidth - 6, top + i * pitchY, left - 4, top + (i + 1) * pitchY};
+        RECT row = {left - m_labelWidth - Px(6), top + i * pitchY, left - Px(4), top + (i + 1) * pitchY};
         std::snprintf(label, sizeof label, "0x%X0", i);
         ::DrawTextA(dc, label, -1, &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
@@ -448,13 +616,15 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
     if (Intersects(lines, area)) {
         FillRect(dc, lines, kGridColour);
     }
-    ::SetStretchBltMode(dc, COLORONCOLOR);
+    // Below zoom 1 several file pixels share a screen pixel: averaged, not dropped.
+    ::SetStretchBltMode(dc, m_zoom < kZoomUnit ? HALFTONE : COLORONCOLOR);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
     const int stride = DibStride(m_cellWidth);
     std::vector<std::uint8_t> cell(static_cast<size_t>(stride) * m_cellHeight);
     for (int code = 0; code < 256; ++code) {
         RECT rect = {left + (code % 16) * pitchX + 1, top + (code / 16) * pitchY + 1, 0, 0};
-        rect.right = rect.left + m_cellWidth * m_zoom;
-        rect.bottom = rect.top + m_cellHeight * m_zoom;
+        rect.right = rect.left + Scaled(m_cellWidth);
+        rect.bottom = rect.top + Scaled(m_cellHeight);
         if (!Intersects(rect, area)) {
             continue;
         }
@@ -472,8 +642,8 @@ void PreviewWindow::PaintGrid(HDC dc, const RECT& area) const {
 
     if (m_sampleWidth > 0 && m_sampleHeight > 0) {
         POINT sample = SampleOrigin();
-        ::StretchDIBits(dc, sample.x - m_scrollX, sample.y - m_scrollY, m_sampleWidth * m_zoom,
-                        m_sampleHeight * m_zoom, 0, 0, m_sampleWidth, m_sampleHeight, m_samplePixels.data(),
+        ::StretchDIBits(dc, sample.x - m_scrollX, sample.y - m_scrollY, Scaled(m_sampleWidth),
+                        Scaled(m_sampleHeight), 0, 0, m_sampleWidth, m_sampleHeight, m_samplePixels.data(),
                         CoverageInfo(m_sampleWidth, m_sampleHeight), DIB_RGB_COLORS, SRCCOPY);
     }
 }

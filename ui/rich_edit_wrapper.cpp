@@ -5,7 +5,28 @@
 
 #include <richedit.h>
 
+#include "file_names.h"
+
+namespace {
+
+bool IsPlainAscii(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 static_assert(sizeof(CHARFORMAT2A) == 84, "the control expects the version 2 character format");
+
+LRESULT RichEditWrapper::OnEscapeKey(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    // VK_ESCAPE and its character are the same code, 27.
+    bHandled = wParam == VK_ESCAPE;
+    return 0;
+}
 
 void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bool bold) {
     while (InterlockedCompareExchange(&m_lock, 1, 0) != 0)
@@ -35,7 +56,18 @@ void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bo
     // -1 at both ends: the insertion point after the last character.
     CHARRANGE insertion = {-1, -1};
     ::SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&insertion));
-    ::SendMessageA(m_hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    LONG pieceLength = static_cast<LONG>(line.size());
+    if (IsPlainAscii(line)) {
+        ::SendMessageA(m_hWnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    } else {
+        // UTF-8 (a file name, say): inserted as UTF-16, so that characters
+        // outside the ANSI code page show as themselves.
+        const std::wstring wide = WideFromUtf8(line);
+        SETTEXTEX replace = {ST_SELECTION, 1200};
+        ::SendMessageA(m_hWnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&replace),
+                       reinterpret_cast<LPARAM>(wide.c_str()));
+        pieceLength = static_cast<LONG>(wide.size());
+    }
 
     if (bold) {
         CHARFORMAT2A format;
@@ -45,7 +77,7 @@ void RichEditWrapper::AppendText(const std::string& text, bool withTimestamp, bo
         // Under the mask: bold on, underline off, an explicit colour.
         format.dwEffects = 0xBFFFFFFB;
         format.crTextColor = RGB(0, 0, 0);
-        CHARRANGE piece = {start, start + static_cast<LONG>(line.size())};
+        CHARRANGE piece = {start, start + pieceLength};
         ::SendMessageA(m_hWnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&piece));
         ::SendMessageA(m_hWnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     }

@@ -13,9 +13,16 @@ public:
     RichEditWrapper() = default;
     ~RichEditWrapper() override = default;
 
-    // Attach with SubclassWindow(control); every message goes on to the control.
+    // Attach with SubclassWindow(control); every message but Escape goes on to
+    // the control, which would otherwise close the dialog (it posts WM_CLOSE
+    // to a dialog parent on Escape).
     BEGIN_MSG_MAP(RichEditWrapper)
+        MESSAGE_HANDLER(WM_KEYDOWN, OnEscapeKey)
+        MESSAGE_HANDLER(WM_CHAR, OnEscapeKey)
+        MESSAGE_HANDLER(WM_KEYUP, OnEscapeKey)
     END_MSG_MAP()
+
+    LRESULT OnEscapeKey(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     // text unchanged, no line break added; withTimestamp prefixes the local time
     // ("%a %b %d %H:%M:%S "); bold shows the whole piece bold black.

@@ -1,22 +1,26 @@
 #include "settings_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "atl_lite.h"
+#include "file_names.h"
 #include "conversion_limits.h"
 
 namespace {
 
 const char kSettingsKey[] = "Software\\Corvane\\Ironvale\\Quillor";
 
-// Stored texts hold at most 259 bytes and their NUL.
-constexpr ULONG kTextBytes = 260;
+// Stored texts hold at most 259 characters and their NUL.
+constexpr ULONG kTextChars = 260;
 
-void LoadText(CRegKey& key, const char* name, std::string& field) {
-    char buffer[kTextBytes];
-    ULONG bytes = sizeof buffer;
-    if (key.QueryStringValue(name, buffer, &bytes) == ERROR_SUCCESS)
-        field.assign(buffer, strnlen(buffer, bytes));
+// Read as UTF-16, so a name outside the ANSI code page comes through whole;
+// a value that the ANSI calls stored reads the same.
+void LoadText(CRegKey& key, const wchar_t* name, std::string& field) {
+    wchar_t buffer[kTextChars];
+    ULONG chars = kTextChars;
+    if (key.QueryStringValue(name, buffer, &chars) == ERROR_SUCCESS)
+        field = Utf8FromWide(std::wstring(buffer, wcsnlen(buffer, chars)));
 }
 
 void LoadNumber(CRegKey& key, const char* name, int& field) {
@@ -41,11 +45,19 @@ void ConversionSettings::Load() {
     CRegKey key;
     if (key.Open(HKEY_CURRENT_USER, kSettingsKey, KEY_READ) != ERROR_SUCCESS)
         return;
-    LoadText(key, "FontPath", FontPath);
-    LoadText(key, "LastOutputFile", LastOutputFile);
+    LoadText(key, L"FontPath", FontPath);
+    LoadText(key, L"LastOutputFile", LastOutputFile);
+    LoadText(key, L"LastWrittenFile", LastWrittenFile);
     LoadNumber(key, "DPI", DPI);
     LoadNumber(key, "FaceIndex", FaceIndex);
     LoadNumber(key, "Height", Height);
+
+    // What the fields show is what converts: nothing out of their range gets in.
+    // (conversion_limits.h: the dialog's height range, the faces FreeType opens
+    // as faces, quillorc's highest --dpi.)
+    Height = std::min(std::max(Height, kMinHeight), kDialogMaxHeight);
+    FaceIndex = std::min(std::max(FaceIndex, 0), kMaxFaceIndex);
+    DPI = DPI < 1 ? kDefaultDpi : std::min(DPI, kMaxDpi);
 }
 
 void ConversionSettings::Save() const {
@@ -54,9 +66,11 @@ void ConversionSettings::Save() const {
         ERROR_SUCCESS)
         return;
     // A failed write loses that value only.
-    key.SetStringValue("FontPath", FontPath.c_str());
-    key.SetStringValue("LastOutputFile", LastOutputFile.c_str());
+    key.SetStringValue(L"FontPath", WideFromUtf8(FontPath).c_str());
+    key.SetStringValue(L"LastOutputFile", WideFromUtf8(LastOutputFile).c_str());
     key.SetDWORDValue("DPI", static_cast<DWORD>(DPI));
     key.SetDWORDValue("FaceIndex", static_cast<DWORD>(FaceIndex));
     key.SetDWORDValue("Height", static_cast<DWORD>(Height));
+    if (!LastWrittenFile.empty())
+        key.SetStringValue(L"LastWrittenFile", WideFromUtf8(LastWrittenFile).c_str());
 }

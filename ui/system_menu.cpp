@@ -7,6 +7,7 @@ void AddSystemMenuItems(HWND window) {
     }
     ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuA(menu, MF_STRING | MF_GRAYED, kPreviewCommand, "Preview last output");
+    ::AppendMenuA(menu, MF_STRING, kLivePreviewCommand, "Preview current settings");
     ::AppendMenuA(menu, MF_STRING, kAboutCommand, "About Quillor");
 }
 

@@ -8,8 +8,10 @@
 // system reserves those for itself.
 constexpr UINT kPreviewCommand = 0x0010;
 constexpr UINT kAboutCommand = 0x0020;
+constexpr UINT kLivePreviewCommand = 0x0030;
 
-// Appends a separator, "Preview last output" (greyed) and "About Quillor".
+// Appends a separator, "Preview last output" (greyed), "Preview current
+// settings" and "About Quillor".
 void AddSystemMenuItems(HWND window);
 
 // Greys or enables "Preview last output".

@@ -2,6 +2,7 @@
 
 #include <dlgs.h>
 
+#include <string>
 #include <utility>
 
 namespace quillor_test {
@@ -52,7 +53,12 @@ void ChooserAnswers::Answer(HWND chooser) {
     const std::string answer = index < m_answers.size() ? m_answers[index] : std::string();
     int button = IDCANCEL;
     if (!answer.empty()) {
-        ::SetWindowTextA(FileNameField(chooser), answer.c_str());
+        // Answers are UTF-8, as the program's names are.
+        std::wstring wide(answer.size(), L'\0');
+        wide.resize(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, answer.data(),
+                                                              static_cast<int>(answer.size()), &wide[0],
+                                                              static_cast<int>(wide.size()))));
+        ::SetWindowTextW(FileNameField(chooser), wide.c_str());
         button = IDOK;
     }
     ::PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

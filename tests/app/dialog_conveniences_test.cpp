@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <richedit.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -78,26 +79,37 @@ private:
     std::string m_path;
 };
 
-// A drop as the shell hands it over: a DROPFILES block with the paths after
-// it, each ended by NUL and the list by one more. The receiver frees it.
+// A drop as the shell hands it over: a DROPFILES block with the paths (UTF-8
+// here, UTF-16 in the block) after it, each ended by NUL and the list by one
+// more. The receiver frees it.
 HDROP MakeDrop(const std::vector<std::string>& paths) {
-    size_t size = sizeof(DROPFILES) + 1;
+    std::wstring list;
     for (const std::string& path : paths) {
-        size += path.size() + 1;
+        list += WideFromUtf8(path);
+        list += L'\0';
     }
+    list += L'\0';
+    const size_t size = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto* block = static_cast<DROPFILES*>(::GlobalLock(memory));
     block->pFiles = sizeof(DROPFILES);
     block->pt = {20, 20};
     block->fNC = FALSE;
-    block->fWide = FALSE;
-    char* text = reinterpret_cast<char*>(block + 1);
-    for (const std::string& path : paths) {
-        std::memcpy(text, path.c_str(), path.size() + 1);
-        text += path.size() + 1;
-    }
+    block->fWide = TRUE;
+    std::memcpy(block + 1, list.data(), list.size() * sizeof(wchar_t));
     ::GlobalUnlock(memory);
     return static_cast<HDROP>(memory);
+}
+
+// The log panel's whole text as the control holds it, in UTF-8.
+std::string LogText(HWND log) {
+    std::vector<wchar_t> text(64 * 1024, L'\0');
+    GETTEXTEX request = {};
+    request.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    request.flags = GT_USECRLF;
+    request.codepage = 1200;
+    ::SendMessageW(log, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&request), reinterpret_cast<LPARAM>(text.data()));
+    return Utf8FromWide(text.data());
 }
 
 struct MenuItem {
@@ -131,7 +143,7 @@ bool PreviewItemEnabled(HWND window) {
 
 using MainDialogExtras = MainDialogTest;
 
-TEST_F(MainDialogExtras, SystemMenuEndsWithPreviewGreyedAndAboutAfterASeparator) {
+TEST_F(MainDialogExtras, SystemMenuEndsWithThePreviewsAndAboutAfterASeparator) {
     Open(kDejaVuSans);
     std::vector<MenuItem> items = SystemMenuItems(m_window);
     ASSERT_GE(items.size(), 4u);
@@ -140,14 +152,17 @@ TEST_F(MainDialogExtras, SystemMenuEndsWithPreviewGreyedAndAboutAfterASeparator)
         hasClose = hasClose || item.Id == SC_CLOSE;
     }
     EXPECT_TRUE(hasClose) << "the system's own items stay";
-    const MenuItem* last = &items[items.size() - 3];
+    const MenuItem* last = &items[items.size() - 4];
     EXPECT_TRUE(last[0].Separator);
     EXPECT_EQ(last[1].Id, 0x0010u);
     EXPECT_EQ(last[1].Text, "Preview last output");
     EXPECT_TRUE(last[1].State & MFS_GRAYED) << "nothing has been converted yet";
-    EXPECT_EQ(last[2].Id, 0x0020u);
-    EXPECT_EQ(last[2].Text, "About Quillor");
+    EXPECT_EQ(last[2].Id, 0x0030u);
+    EXPECT_EQ(last[2].Text, "Preview current settings");
     EXPECT_FALSE(last[2].State & MFS_GRAYED);
+    EXPECT_EQ(last[3].Id, 0x0020u);
+    EXPECT_EQ(last[3].Text, "About Quillor");
+    EXPECT_FALSE(last[3].State & MFS_GRAYED);
 
     // Commands of the system's own go on to it: a minimise still minimises.
     ::SendMessageA(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -251,6 +266,36 @@ TEST_F(MainDialogExtras, OfSeveralFilesOrAFolderTheFirstFileIsTakenAndTheLogSays
     EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 1);
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
     EXPECT_EQ(Text(IDC_LOG), "No file among the dropped items; nothing was loaded.\r\n");
+}
+
+// Names outside the ANSI code page (1252 in the test prefix): taken, shown and
+// said in the log whole.
+TEST_F(MainDialogExtras, ADroppedFolderOfANameOutsideTheAnsiCodePageGivesItsFirstFileWhole) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::string folder = Utf8FromWide(temp) + "quillor-drop-Папка";
+    const std::string first = folder + "\\А-字体.ttf";
+    const std::string second = folder + "\\Б-Ωμέγα.ttf";
+    ::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSans).c_str(), WideFromUtf8(first).c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSerif).c_str(), WideFromUtf8(second).c_str(), FALSE));
+
+    Open(kMicroHei, 1);
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({folder})), 0);
+    EXPECT_EQ(m_dlg->m_Settings.FontPath, first);
+    EXPECT_EQ(WideText(IDC_FONT_PATH), first);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    EXPECT_EQ(LogText(Item(IDC_LOG)), "Took the first of the 2 dropped files, " + first + "; the others were ignored.\r\n");
+
+    // A file dropped by itself opens the same way.
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({second})), 0);
+    EXPECT_EQ(m_dlg->m_Settings.FontPath, second);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Serif");
+    TearDown();
+
+    ::DeleteFileW(WideFromUtf8(first).c_str());
+    ::DeleteFileW(WideFromUtf8(second).c_str());
+    ::RemoveDirectoryW(WideFromUtf8(folder).c_str());
 }
 
 TEST(AboutBox, ShowsTheVersionTheFreeTypeInUseAndTheLicences) {
@@ -474,7 +519,7 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
     ::GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Quillor preview - preview.bmf");
     EXPECT_EQ(preview.Problem(), "");
-    EXPECT_EQ(preview.Zoom(), 2);
+    EXPECT_EQ(preview.Zoom(), 3) << "the largest zoom at which the grid fits the window";
     RECT frame = {};
     ::GetWindowRect(window, &frame);
     EXPECT_EQ(frame.right - frame.left, 780);
@@ -503,17 +548,19 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
         shot.Save(QUILLOR_APP_OUT_DIR "\\preview.bmp");
     }
 
-    // + and - step the zoom one at a time, from 1 to 8 and no further.
+    // + and - step the zoom (in sixteenths): halving and doubling below 1, one
+    // at a time from 1 to 8, from 1/16 to 8 and no further.
     struct Step {
         char Key;
         int Times;
-        int Zoom;
-    } steps[] = {{'+', 1, 3}, {'-', 1, 2}, {'-', 5, 1}, {'+', 10, 8}, {'=', 1, 8}, {'-', 4, 4}};
+        int Sixteenths;
+    } steps[] = {{'-', 10, 1}, {'+', 1, 2}, {'+', 3, 16}, {'+', 1, 32}, {'-', 1, 16}, {'-', 1, 8},
+                 {'+', 20, 128}, {'=', 1, 128}, {'-', 4, 64}};
     for (const Step& step : steps) {
         for (int i = 0; i < step.Times; ++i) {
             ::SendMessageA(window, WM_CHAR, static_cast<WPARAM>(step.Key), 1);
         }
-        EXPECT_EQ(preview.Zoom(), step.Zoom) << step.Key << " x" << step.Times;
+        EXPECT_EQ(preview.ZoomSixteenths(), step.Sixteenths) << step.Key << " x" << step.Times;
     }
     {
         ::SendMessageA(window, WM_VSCROLL, SB_TOP, 0);
@@ -535,6 +582,282 @@ TEST_F(MainDialogExtras, PreviewAfterAConversionDrawsEveryGlyphInItsCellAtEachZo
         Screenshot shot(window);
         ExpectGlyphDrawn(preview, shot, Decode(ReadBytes(output)), 1);
     }
+}
+
+// Whether the whole 16 by 16 grid is in the client area with the window's
+// 8-pixel margin (96 dpi) on the right and below, from where the cells of A,
+// B and Q are (columns 1 and 2 of row 4, column 1 of row 5).
+bool GridFits(const PreviewWindow& preview) {
+    RECT a = {}, b = {}, q = {}, client = {};
+    EXPECT_TRUE(preview.GlyphCellRect('A', a) && preview.GlyphCellRect('B', b) && preview.GlyphCellRect('Q', q));
+    ::GetClientRect(preview.m_hWnd, &client);
+    const LONG pitchX = b.left - a.left;
+    const LONG pitchY = q.top - a.top;
+    const LONG left = a.left - 1 - pitchX;  // column 0's edge
+    const LONG top = a.top - 1 - 4 * pitchY;
+    return left >= 0 && top >= 0 && left + 16 * pitchX + 1 + 8 <= client.right &&
+           top + 16 * pitchY + 1 + 8 <= client.bottom;
+}
+
+// The preview's first look: the largest zoom at which the grid fits, beside the
+// dialog where the screen has room; then the keyboard.
+TEST_F(MainDialogExtras, PreviewOpensAtTheLargestZoomThatFitsBesideTheDialogAndTakesTheKeyboard) {
+    ScratchFolder folder("quillor-preview-fit");
+    struct Case {
+        const char* Name;
+        int Height;
+        bool BelowOne;
+    } cases[] = {{"12 pt", 768, false}, {"255 pt", 16320, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(kDejaVuSans, 0, c.Height);
+        // At the left of the screen, so that there is room on its right.
+        ::SetWindowPos(m_window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ::ShowWindow(m_window, SW_SHOW);
+        const std::string output = folder.File(std::to_string(c.Height) + ".bmf");
+        m_dlg->ConvertFont(output.c_str());
+        ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+        PreviewWindow& preview = m_dlg->m_Preview;
+        ASSERT_NE(preview.m_hWnd, nullptr);
+        RECT dialog = {}, frame = {};
+        ::GetWindowRect(m_window, &dialog);
+        ::GetWindowRect(preview.m_hWnd, &frame);
+        RECT overlap = {};
+        EXPECT_FALSE(::IntersectRect(&overlap, &dialog, &frame)) << "the preview covers the dialog";
+        EXPECT_EQ(frame.left, dialog.right);
+        EXPECT_LE(frame.right, ::GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(frame.bottom, ::GetSystemMetrics(SM_CYSCREEN));
+
+        const int zoom = preview.ZoomSixteenths();
+        EXPECT_EQ(zoom < PreviewWindow::kZoomUnit, c.BelowOne) << zoom;
+        EXPECT_TRUE(GridFits(preview));
+        // One step larger and it would not.
+        if (zoom < PreviewWindow::kMaxZoom) {
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '+', 1);
+            ::SendMessageA(preview.m_hWnd, WM_VSCROLL, SB_TOP, 0);
+            ::SendMessageA(preview.m_hWnd, WM_HSCROLL, SB_TOP, 0);
+            EXPECT_FALSE(GridFits(preview)) << "the grid still fits one zoom up";
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '-', 1);
+        }
+        // Something is drawn in the first glyph's cell.
+        {
+            RECT cell = {};
+            ASSERT_TRUE(preview.GlyphCellRect('A', cell));
+            Screenshot shot(preview.m_hWnd);
+            bool ink = false;
+            for (int y = cell.top; y < cell.bottom && !ink; ++y) {
+                for (int x = cell.left; x < cell.right && !ink; ++x) {
+                    ink = (shot.Pixel(x, y) & 0xFF) < 0x80;
+                }
+            }
+            EXPECT_TRUE(ink) << "the cell of A is empty";
+            // For people to look at.
+            shot.Save(std::string(QUILLOR_APP_OUT_DIR "\\preview-first-") + std::to_string(c.Height) + ".bmp");
+        }
+
+        // The keyboard: a zoom at which there is something to scroll.
+        for (int i = 0; i < 20; ++i) {
+            ::SendMessageA(preview.m_hWnd, WM_CHAR, '+', 1);
+        }
+        auto position = [&](int bar) { return ::GetScrollPos(preview.m_hWnd, bar); };
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_DOWN, 1);
+        EXPECT_GT(position(SB_VERT), 0);
+        const int line = position(SB_VERT);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_NEXT, 1);
+        EXPECT_GT(position(SB_VERT), line);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_PRIOR, 1);
+        EXPECT_EQ(position(SB_VERT), line);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_UP, 1);
+        EXPECT_EQ(position(SB_VERT), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_RIGHT, 1);
+        EXPECT_GT(position(SB_HORZ), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_LEFT, 1);
+        EXPECT_EQ(position(SB_HORZ), 0);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_END, 1);
+        SCROLLINFO info = {sizeof info, SIF_ALL};
+        ::GetScrollInfo(preview.m_hWnd, SB_VERT, &info);
+        EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1) << "End goes to the bottom";
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_RIGHT, 1);
+        ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_HOME, 1);
+        EXPECT_EQ(position(SB_VERT), 0);
+        EXPECT_EQ(position(SB_HORZ), 0);
+
+        // Esc closes it (and the dialog is still there); the menu opens it again.
+        HWND window = preview.m_hWnd;
+        ::SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+        MSG msg;
+        for (int i = 0; i < 100 && ::IsWindow(window) && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            ::DispatchMessageA(&msg);
+        }
+        EXPECT_FALSE(::IsWindow(window));
+        EXPECT_TRUE(::IsWindow(m_window));
+        ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+        EXPECT_NE(preview.m_hWnd, nullptr);
+        EXPECT_TRUE(::IsWindowVisible(preview.m_hWnd));
+        TearDown();
+    }
+}
+
+// Files in folder other than "." and "..".
+int FilesIn(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    int count = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            count += std::string(found.cFileName) != "." && std::string(found.cFileName) != "..";
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    return count;
+}
+
+// "Preview current settings": the face and height as they stand, rendered in
+// memory (what Go would write, without a file), following every change.
+TEST_F(MainDialogExtras, LivePreviewShowsTheCurrentSettingsAndFollowsEveryChange) {
+    ScratchFolder folder("quillor-live");
+    Open(kMicroHei, 0, 768);
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kLivePreviewCommand, 0);
+    PreviewWindow& live = m_dlg->m_LivePreview;
+    ASSERT_NE(live.m_hWnd, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(live.m_hWnd));
+    EXPECT_EQ(live.Problem(), "");
+    char title[256] = {};
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Regular, 12.000 points");
+    EXPECT_EQ(FilesIn(folder.Path()), 0);
+
+    // The same glyphs as the file Go writes for these settings.
+    auto expectAsConverted = [&](const char* name) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(std::string(name) + ".bmf");
+        m_dlg->ConvertFont(path.c_str());
+        const std::vector<std::uint8_t> bytes = ReadBytes(path);
+        bmf_font written;
+        bmf_error error;
+        ASSERT_EQ(bmf_parse(&written, bytes.data(), bytes.size(), &error), BMF_OK);
+        EXPECT_EQ(live.Font().glyph_count, written.glyph_count);
+        EXPECT_EQ(live.Font().line_advance, written.line_advance);
+        const bmf_glyph* a = bmf_find(&live.Font(), 'A');
+        const bmf_glyph* b = bmf_find(&written, 'A');
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        EXPECT_EQ(a->width, b->width);
+        EXPECT_EQ(a->rows, b->rows);
+        EXPECT_EQ(a->pixels != nullptr && b->pixels != nullptr && std::memcmp(a->pixels, b->pixels, size_t(a->width) * a->rows) == 0, true);
+        ::DeleteFileA(path.c_str());
+    };
+    expectAsConverted("12pt");
+
+    // A height step, a typed height, another face, another font: each is shown.
+    RECT before = {}, after = {};
+    ASSERT_TRUE(live.GlyphCellRect('A', before));
+    NMUPDOWN step = {};
+    step.hdr.hwndFrom = Item(IDC_HEIGHT_SPIN);
+    step.hdr.idFrom = IDC_HEIGHT_SPIN;
+    step.hdr.code = UDN_DELTAPOS;
+    step.iPos = 768;
+    step.iDelta = 64;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_HEIGHT_SPIN, reinterpret_cast<LPARAM>(&step));
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Regular, 13.000 points");
+    expectAsConverted("13pt");
+
+    HWND height = Item(IDC_HEIGHT_EDIT);
+    ::SendMessageA(height, EM_SETSEL, 0, -1);
+    for (char c : std::string("2048")) {
+        ::SendMessageA(height, WM_CHAR, static_cast<WPARAM>(c), 1);
+        ::SendMessageA(height, WM_KEYUP, static_cast<WPARAM>(c), 0xC0000001);
+    }
+    ASSERT_TRUE(live.GlyphCellRect('A', after));
+    EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "32 points after 12";
+    expectAsConverted("32pt");
+
+    step.hdr.hwndFrom = Item(IDC_FACE_INDEX_SPIN);
+    step.hdr.idFrom = IDC_FACE_INDEX_SPIN;
+    step.iPos = 0;
+    step.iDelta = 1;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_FACE_INDEX_SPIN, reinterpret_cast<LPARAM>(&step));
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - WenQuanYi Micro Hei Mono Regular, 32.000 points");
+    expectAsConverted("mono");
+
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kNotAFont})), 0);
+    EXPECT_EQ(live.Problem(), "No font is loaded: choose a font file with \"Edit\" to see it here.");
+    ::SendMessageA(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({kDejaVuSans})), 0);
+    EXPECT_EQ(live.Problem(), "");
+    ::GetWindowTextA(live.m_hWnd, title, sizeof title);
+    EXPECT_STREQ(title, "Quillor preview - DejaVu Sans Book, 32.000 points");
+    expectAsConverted("dejavu");
+    Screenshot(live.m_hWnd).Save(QUILLOR_APP_OUT_DIR "\\live-preview-dejavu-sans-32pt.bmp");  // for people to look at
+
+    // Closed, it is drawn no more; "Preview last output" is a window of its own.
+    EXPECT_EQ(m_dlg->m_Preview.m_hWnd, nullptr);
+    ::DestroyWindow(live.m_hWnd);
+    EXPECT_EQ(live.m_hWnd, nullptr);
+    step.hdr.hwndFrom = Item(IDC_HEIGHT_SPIN);
+    step.hdr.idFrom = IDC_HEIGHT_SPIN;
+    step.iPos = 2048;
+    step.iDelta = 1;
+    ::SendMessageA(m_window, WM_NOTIFY, IDC_HEIGHT_SPIN, reinterpret_cast<LPARAM>(&step));
+    EXPECT_EQ(m_dlg->m_Settings.Height, 2049);
+    EXPECT_EQ(live.m_hWnd, nullptr);
+    EXPECT_EQ(FilesIn(folder.Path()), 0) << "the live preview writes no file";
+}
+
+// A 1-point font's cells are a few pixels tall: the rows are still as far apart
+// as a row label is tall, so the labels do not run into each other.
+TEST_F(MainDialogExtras, PreviewRowLabelsOfATinyFontStayApart) {
+    ScratchFolder folder("quillor-preview-tiny");
+    const std::string output = folder.File("tiny.bmf");
+    Open(kDejaVuSans, 0, 64);
+    m_dlg->ConvertFont(output.c_str());
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+    const PreviewWindow& preview = m_dlg->m_Preview;
+    ASSERT_NE(preview.m_hWnd, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        ::SendMessageA(preview.m_hWnd, WM_CHAR, '-', 1);  // the smallest zoom
+    }
+    HDC dc = ::GetDC(preview.m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    SIZE label = {};
+    ::GetTextExtentPoint32A(dc, "0xF0", 4, &label);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(preview.m_hWnd, dc);
+    EXPECT_GT(preview.RowPitch(), label.cy);
+    RECT a = {}, b = {};
+    ASSERT_TRUE(preview.GlyphCellRect('A', a));
+    ASSERT_TRUE(preview.GlyphCellRect('A' + 16, b));
+    EXPECT_GT(b.top - a.top, label.cy);
+}
+
+// "Preview last output" after a restart: while the file is there.
+TEST_F(MainDialogExtras, PreviewOfTheLastOutputIsOfferedAfterARestartWhileTheFileIsThere) {
+    ScratchFolder folder("quillor-preview-restart");
+    const std::string output = folder.File("kept.bmf");
+    Open(kDejaVuSans);
+    m_dlg->ConvertFont(output.c_str());
+    ASSERT_TRUE(PreviewItemEnabled(m_window));
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);  // saves
+    ::DestroyWindow(m_window);
+    m_window = nullptr;
+    m_dlg.reset();
+
+    // Opened again without StoreSettings: what the close saved.
+    m_dlg.reset(new CMainDlg);
+    m_window = CreateModeless(*m_dlg, m_create);
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_TRUE(PreviewItemEnabled(m_window));
+    ::SendMessageA(m_window, WM_SYSCOMMAND, kPreviewCommand, 0);
+    ASSERT_NE(m_dlg->m_Preview.m_hWnd, nullptr);
+    EXPECT_EQ(m_dlg->m_Preview.Problem(), "");
+    ::SendMessageA(m_window, WM_CLOSE, 0, 0);
+    TearDown();
+
+    ::DeleteFileA(output.c_str());
+    m_dlg.reset(new CMainDlg);
+    m_window = CreateModeless(*m_dlg, m_create);
+    ASSERT_NE(m_window, nullptr);
+    EXPECT_FALSE(PreviewItemEnabled(m_window)) << "the file is gone";
 }
 
 TEST_F(MainDialogExtras, PreviewSaysPlainlyWhenTheFileIsGoneOrInvalid) {

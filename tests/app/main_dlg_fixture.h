@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "file_names.h"
 #include "main_dlg.h"
 #include "resource.h"
 
@@ -29,13 +30,15 @@ public:
     void TearDown() override { _Module.Term(); }
 };
 
+// fontPath in UTF-8, stored as the program stores it.
 inline void StoreSettings(const std::string& fontPath, DWORD faceIndex, DWORD height) {
     ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
     HKEY key = nullptr;
     ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    ::RegSetValueExA(key, "FontPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(fontPath.c_str()),
-                     static_cast<DWORD>(fontPath.size() + 1));
+    const std::wstring path = WideFromUtf8(fontPath);
+    ::RegSetValueExW(key, L"FontPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                     static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
     ::RegSetValueExA(key, "FaceIndex", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&faceIndex), 4);
     ::RegSetValueExA(key, "Height", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&height), 4);
     ::RegCloseKey(key);
@@ -78,6 +81,12 @@ protected:
         return text;
     }
     HWND Item(int id) const { return ::GetDlgItem(m_window, id); }
+    // The text as the control keeps it, in UTF-8.
+    std::string WideText(int id) const {
+        wchar_t text[2048] = {};
+        ::InternalGetWindowText(Item(id), text, 2048);
+        return Utf8FromWide(text);
+    }
 
     std::unique_ptr<CMainDlg> m_dlg;
     CreateWndData m_create;

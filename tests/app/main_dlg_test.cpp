@@ -293,6 +293,7 @@ TEST_F(MainDialog, TabGoesFromEachLabelToItsFieldAndChangesNothing) {
         SCOPED_TRACE(c.Path);
         Open(c.Path, 2, 1000);
         ::ShowWindow(m_window, SW_SHOW);
+        const std::string logBefore = Text(IDC_LOG);  // what the start-up load said
         struct Field {
             int Id;
             const char* Label;
@@ -316,7 +317,7 @@ TEST_F(MainDialog, TabGoesFromEachLabelToItsFieldAndChangesNothing) {
         EXPECT_EQ(m_dlg->m_Settings.FaceIndex, 2);
         EXPECT_EQ(m_dlg->m_Settings.Height, 1000);
         EXPECT_EQ(m_dlg->m_Settings.LoadedFaceIndex, c.LoadedFaceIndex);
-        EXPECT_EQ(Text(IDC_LOG), "") << "no face was opened again";
+        EXPECT_EQ(Text(IDC_LOG), logBefore) << "no face was opened again";
         TearDown();
     }
 }
@@ -389,9 +390,14 @@ TEST_F(MainDialog, ClicksAndKeysMadeDuringAConversionAreDropped) {
 
 TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
     Open(kDejaVuSans);
+    // Pixels for base units of 6 by 13, scaled with the dialog's own as the fields are.
+    RECT units = {0, 0, 4, 8};
+    ::MapDialogRect(m_window, &units);
+    const auto x = [&](int pixels) { return static_cast<LONG>(::MulDiv(pixels, units.right, 6)); };
+    const auto y = [&](int pixels) { return static_cast<LONG>(::MulDiv(pixels, units.bottom, 13)); };
     struct Case {
         int Width, Height;
-    } cases[] = {{700, 500}, {420, 300}, {90, 150}};
+    } cases[] = {{700, 500}, {520, 240}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
         RECT frame = {0, 0, c.Width, c.Height};
@@ -400,13 +406,50 @@ TEST_F(MainDialog, GoButtonAndLogPanelFollowTheClientSize) {
                        SWP_NOZORDER | SWP_NOMOVE);
         RECT client = {};
         ::GetClientRect(m_window, &client);
-        ExpectRect(ChildRect(Item(IDC_GO)), client.right - 100, 145, client.right - 10, 168);
+        ASSERT_EQ(client.right, c.Width);
+        ExpectRect(ChildRect(Item(IDC_GO)), client.right - x(100), y(145), client.right - x(100) + x(90),
+                   y(145) + y(23));
         RECT log = ChildRect(Item(IDC_LOG));
-        EXPECT_EQ(log.left, 10);
-        EXPECT_EQ(log.top, 180);
-        EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - 20, 0));
-        EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - 190, 0));
+        EXPECT_EQ(log.left, x(10));
+        EXPECT_EQ(log.top, y(180));
+        EXPECT_EQ(log.right - log.left, std::max<LONG>(client.right - x(20), 0));
+        EXPECT_EQ(log.bottom - log.top, std::max<LONG>(client.bottom - y(190), 0));
     }
+}
+
+// Dragged smaller, the window stops at a client area of 340 by 150 dialog
+// units, where the rows, "Go" and a few lines of the log still show.
+TEST_F(MainDialog, TheWindowHasAMinimumSizeThatKeepsEveryControlInView) {
+    Open(kDejaVuSans);
+    RECT minimum = {0, 0, 340, 150};
+    ::MapDialogRect(m_window, &minimum);
+    MINMAXINFO limits = {};
+    ::SendMessageA(m_window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    RECT frame = minimum;
+    ::AdjustWindowRectEx(&frame, ::GetWindowLongA(m_window, GWL_STYLE), FALSE, ::GetWindowLongA(m_window, GWL_EXSTYLE));
+    EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+    EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+
+    // At that size nothing is outside the client area and the log has room for lines.
+    ::SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                   SWP_NOZORDER | SWP_NOMOVE);
+    RECT client = {};
+    ::GetClientRect(m_window, &client);
+    for (int id : {IDC_GO, IDC_LOG, IDC_HEIGHT_LABEL, IDC_HEIGHT_EDIT}) {
+        const RECT rect = ChildRect(Item(id));
+        EXPECT_LE(rect.right, client.right) << id;
+        EXPECT_LE(rect.bottom, client.bottom) << id;
+    }
+    const RECT log = ChildRect(Item(IDC_LOG));
+    EXPECT_GT(log.bottom - log.top, 3 * 13) << "room for three lines";
+    EXPECT_GE(ChildRect(Item(IDC_GO)).top, ChildRect(Item(IDC_HEIGHT_EDIT)).bottom);
+}
+
+// A path longer than its line shows its end, the file's name.
+TEST_F(MainDialog, ALongFontPathShowsItsEnd) {
+    Open(kDejaVuSans);
+    EXPECT_TRUE(::GetWindowLongA(Item(IDC_FONT_PATH), GWL_STYLE) & SS_PATHELLIPSIS);
+    EXPECT_EQ(Text(IDC_FONT_PATH), kDejaVuSans) << "the text itself is whole";
 }
 
 TEST_F(MainDialog, CloseSavesAndPostsTheQuitMessageWhileCancelDoesNothing) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "file_names.h"
+
 namespace quillor_test {
 
 namespace {
@@ -15,6 +17,15 @@ const char kSettingsKey[] = "Software\\Corvane\\Ironvale\\Quillor";
 LRESULT SendTimed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR result = 0;
     if (!::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &result)) {
+        return 0;
+    }
+    return static_cast<LRESULT>(result);
+}
+
+// The same in UTF-16: texts travel whole whatever the ANSI code page.
+LRESULT SendTimedW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &result)) {
         return 0;
     }
     return static_cast<LRESULT>(result);
@@ -154,10 +165,10 @@ std::string GetText(HWND window) {
     if (window == nullptr) {
         return "<no window>";
     }
-    LRESULT length = SendTimed(window, WM_GETTEXTLENGTH, 0, 0);
-    std::vector<char> buffer(static_cast<size_t>(length) + 64, '\0');
-    SendTimed(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-    return std::string(buffer.data());
+    LRESULT length = SendTimedW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 64, L'\0');
+    SendTimedW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    return Utf8FromWide(buffer.data());
 }
 
 bool IsVisible(HWND window) {
@@ -229,7 +240,8 @@ std::vector<std::string> Chooser::FilterNames() const {
 }
 
 bool Chooser::Accept(const std::string& path) const {
-    SendTimed(FileNameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    const std::wstring name = WideFromUtf8(path);
+    SendTimedW(FileNameEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
     ::PostMessageA(Window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                    reinterpret_cast<LPARAM>(::GetDlgItem(Window, IDOK)));
     HWND window = Window;
@@ -323,8 +335,10 @@ void SetString(const char* name, const std::string& value) {
     HKEY key = nullptr;
     if (::RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
         ERROR_SUCCESS) {
-        ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>(value.size() + 1));
+        const std::wstring wideName = WideFromUtf8(name);
+        const std::wstring text = WideFromUtf8(value);
+        ::RegSetValueExW(key, wideName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
         ::RegCloseKey(key);
     }
 }
@@ -343,10 +357,11 @@ bool GetString(const char* name, std::string& value, DWORD* type) {
     if (::RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return false;
     }
-    char buffer[1024] = {};
-    DWORD size = sizeof buffer - 1;
+    wchar_t buffer[1024] = {};
+    DWORD size = sizeof buffer - sizeof(wchar_t);
     DWORD valueType = 0;
-    LONG result = ::RegQueryValueExA(key, name, nullptr, &valueType, reinterpret_cast<BYTE*>(buffer), &size);
+    LONG result = ::RegQueryValueExW(key, WideFromUtf8(name).c_str(), nullptr, &valueType,
+                                     reinterpret_cast<BYTE*>(buffer), &size);
     ::RegCloseKey(key);
     if (result != ERROR_SUCCESS) {
         return false;
@@ -354,7 +369,7 @@ bool GetString(const char* name, std::string& value, DWORD* type) {
     if (type != nullptr) {
         *type = valueType;
     }
-    value.assign(buffer);
+    value = Utf8FromWide(buffer);
     return true;
 }
 
@@ -391,12 +406,12 @@ std::string WindowsPath(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileByName(path.c_str(), "rb");
     if (file == nullptr) {
         return bytes;
     }

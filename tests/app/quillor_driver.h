@@ -60,7 +60,7 @@ private:
     HWND m_dialog = nullptr;
 };
 
-// Control texts and states, read across the process boundary.
+// Control texts (UTF-8) and states, read across the process boundary.
 std::string GetText(HWND window);
 bool IsVisible(HWND window);
 bool IsEnabled(HWND window);
@@ -105,7 +105,7 @@ bool GetString(const char* name, std::string& value, DWORD* type = nullptr);
 bool GetDword(const char* name, DWORD& value, DWORD* type = nullptr);
 }  // namespace settings
 
-// Host-side paths as the program sees them ("Z:\..."), with backslashes.
+// Host-side paths as the program sees them ("Z:\..."), with backslashes. Names are UTF-8.
 std::string WindowsPath(const std::string& path);
 bool FileExists(const std::string& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);

@@ -11,6 +11,7 @@
 
 #include "bmf_export.h"
 #include "bmf_format.h"
+#include "file_names.h"
 #include "font_face.h"
 #include "quillor_driver.h"
 #include "resource.h"
@@ -24,6 +25,9 @@ const std::string kDejaVuSerifBold = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truet
 const std::string kMicroHei = WindowsPath(QUILLOR_SYSTEM_FONT_DIR "/truetype/wqy/wqy-microhei.ttc");
 const std::string kOutDir = WindowsPath(QUILLOR_APP_OUT_DIR);
 const char kDefaultFontPath[] = "C:\\Windows\\Fonts\\ARIALN.ttf";
+// What the start-up load says when the font is not there (the default's is not in the prefix).
+const std::string kNotOpened =
+    "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n";
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -96,7 +100,8 @@ TEST_F(QuillorApp, FirstStartShowsDefaultsAndAnInvalidFaceAndSavesAllFiveValuesO
     EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "");
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "");
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "");
-    EXPECT_EQ(Log(), "") << "the failed load at start-up happened before the log panel existed";
+    // The default font is not there: the start-up load says so once the log panel exists.
+    EXPECT_EQ(Log(), kNotOpened);
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_EQ(GetText(m_app.Dialog()), "Quillor");
 
@@ -143,7 +148,7 @@ TEST_F(QuillorApp, ChoosingAFontShowsItsNamesAndRanges) {
     EXPECT_EQ(Text(IDC_FACE_INDEX_EDIT), "0");
     EXPECT_EQ(Text(IDC_HEIGHT_EDIT), "768");
     EXPECT_EQ(Text(IDC_HEIGHT_LABEL), "(i.e. 12.000 points)");
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened) << "only the first run's word about the default font";
     CloseQuillor();
 }
 
@@ -178,7 +183,7 @@ TEST_F(QuillorApp, StepsThroughTheFacesOfACollectionAndKeepsTheIndexForTheSameFi
     SelectAll(m_app.Item(IDC_FACE_INDEX_EDIT));
     TypeDigits(m_app.Item(IDC_FACE_INDEX_EDIT), "1");
     EXPECT_EQ(Text(IDC_FAMILY_NAME), "WenQuanYi Micro Hei Mono");
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened);
     CloseQuillor();
     DWORD faceIndex = 0;
     ASSERT_TRUE(settings::GetDword("FaceIndex", faceIndex));
@@ -246,7 +251,7 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     CloseQuillor();
 
     std::vector<std::uint8_t> written = ReadFileBytes(output);
-    EXPECT_EQ(logText, "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
+    EXPECT_EQ(logText, kNotOpened + "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
     ASSERT_GE(written.size(), kBmfHeaderSize);
     // It decodes: header, one record per code in ascending order, one block each, nothing after.
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "FONT");
@@ -281,20 +286,25 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     EXPECT_EQ(lastOutput, output);
 }
 
-TEST_F(QuillorApp, GoWithNoFaceOpenAsksForTheFileThenReportsNoFontAndWritesNothing) {
+TEST_F(QuillorApp, GoWithNoFaceOpenSaysSoAtOnceWithoutAskingForAFile) {
     StartQuillor();
     ASSERT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
-    const std::string output = OutPath("nothing.bmf");
-    ConvertTo(output);
-    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\n");
-    // Each message ends its own line: a second one does not run on from the first.
-    ConvertTo(output);
-    EXPECT_EQ(Log(), "Error writing font - no font loaded\r\nError writing font - no font loaded\r\n");
-    EXPECT_FALSE(FileExists(output));
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        Click(m_app.Item(IDC_GO));
+        std::string expected = kNotOpened;
+        for (int i = 0; i < press; ++i) {
+            expected += "Error writing font - no font loaded\r\n";  // each on a line of its own
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Log() == expected; })) << Log();
+        // The message comes from the click's handler, which would have opened the chooser first.
+        EXPECT_EQ(m_app.WaitForOtherWindow(0), nullptr) << "a chooser came up";
+        EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
+    }
     CloseQuillor();
     std::string lastOutput;
     ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
-    EXPECT_EQ(lastOutput, output) << "the chosen path is kept even though nothing was written";
+    EXPECT_EQ(lastOutput, "arial.bmf") << "no file was chosen";
 }
 
 TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
@@ -321,7 +331,7 @@ TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
     ASSERT_TRUE(FindChooser(m_app, chooser)) << "Enter did not run \"Go\"";
     ASSERT_TRUE(chooser.Cancel());
     ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Log(), kNotOpened);
 
     // A cancelled font chooser changes nothing.
     Click(m_app.Item(IDC_EDIT_FONT));
@@ -335,6 +345,287 @@ TEST_F(QuillorApp, EscapeAndACancelledChooserChangeNothingAndEnterRunsGo) {
     std::string lastOutput;
     ASSERT_TRUE(settings::GetString("LastOutputFile", lastOutput));
     EXPECT_EQ(lastOutput, "arial.bmf");
+}
+
+// The prefix's ANSI code page is 1252, which holds none of these letters: a
+// folder in Cyrillic, a font file in CJK, an output file in Greek.
+TEST_F(QuillorApp, NamesOutsideTheAnsiCodePageOpenConvertAndAreRemembered) {
+    ASSERT_EQ(::GetACP(), 1252u);
+    ::CreateDirectoryA(kOutDir.c_str(), nullptr);
+    const std::string folder = kOutDir + "\\Шрифты";
+    ::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr);
+    const std::string font = folder + "\\字体 DejaVu.ttf";
+    ASSERT_TRUE(::CopyFileW(WideFromUtf8(kDejaVuSans).c_str(), WideFromUtf8(font).c_str(), FALSE));
+    const std::string output = folder + "\\Έξοδος.bmf";
+    ::DeleteFileW(WideFromUtf8(output).c_str());
+
+    StartQuillor();
+    ChooseFont(font);
+    EXPECT_EQ(Text(IDC_FONT_PATH), font);
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+    EXPECT_EQ(Text(IDC_STYLE_NAME), "Book");
+    ConvertTo(output);
+    // Then "Wrote <the name>...", whose letters the log's ANSI text read from here cannot show.
+    EXPECT_EQ(Log().rfind(kNotOpened + "Done converting font.\r\nWrote ", 0), 0u) << Log();
+    CloseQuillor();
+
+    // What the core writes from the system folder's copy, byte for byte.
+    FontState face;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(face, kDejaVuSans.c_str(), 0, loaded, log);
+    const std::string expectedPath = OutPath("unicode-names-expected.bmf");
+    ConvertFontToBmf(face, 768, 72, expectedPath.c_str(), log);
+    const std::vector<std::uint8_t> written = ReadFileBytes(output);
+    EXPECT_GT(written.size(), kBmfHeaderSize);
+    EXPECT_TRUE(written == ReadFileBytes(expectedPath)) << "the program's file differs from the core's";
+
+    // Stored as text (REG_SZ) that reads back whole, and shown again at the next start.
+    std::string stored;
+    DWORD type = 0;
+    ASSERT_TRUE(settings::GetString("FontPath", stored, &type));
+    EXPECT_EQ(stored, font);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    ASSERT_TRUE(settings::GetString("LastOutputFile", stored));
+    EXPECT_EQ(stored, output);
+    QuillorProcess second;
+    ASSERT_TRUE(second.Start(QUILLOR_EXE));
+    EXPECT_EQ(GetText(second.Item(IDC_FONT_PATH)), font);
+    EXPECT_EQ(GetText(second.Item(IDC_FAMILY_NAME)), "DejaVu Sans");
+    DWORD exitCode = 1;
+    ASSERT_TRUE(second.CloseAndWait(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+}
+
+// The prefix's dpi (HKCU\Control Panel\Desktop LogPixels) for one case; the
+// default comes back whatever happens.
+class PrefixDpi {
+public:
+    PrefixDpi() = default;
+    ~PrefixDpi() { ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels"); }
+    PrefixDpi(const PrefixDpi&) = delete;
+    PrefixDpi& operator=(const PrefixDpi&) = delete;
+    void Set(DWORD dpi) {
+        ::RegSetKeyValueA(HKEY_CURRENT_USER, "Control Panel\\Desktop", "LogPixels", REG_DWORD, &dpi, sizeof dpi);
+    }
+};
+
+struct ChildWindow {
+    int Id;
+    RECT Rect;  // screen coordinates
+};
+
+BOOL CALLBACK AddVisibleChild(HWND window, LPARAM param) {
+    if (::IsWindowVisible(window)) {
+        RECT rect = {};
+        ::GetWindowRect(window, &rect);
+        reinterpret_cast<std::vector<ChildWindow>*>(param)->push_back({::GetDlgCtrlID(window), rect});
+    }
+    return TRUE;
+}
+
+std::string Describe(const ChildWindow& child) {
+    char text[96];
+    std::snprintf(text, sizeof text, "control %d at (%ld, %ld)-(%ld, %ld)", child.Id, child.Rect.left, child.Rect.top,
+                  child.Rect.right, child.Rect.bottom);
+    return text;
+}
+
+// Checked by the controls' rectangles. The two numeric fields keep their
+// places beside their spin controls and each other, frames touching: an
+// overlap no thicker than a frame (two pixels at 96 dpi) is not a cover.
+TEST_F(QuillorApp, AtTheCommonDpiSettingsNoControlCoversAnother) {
+    PrefixDpi prefixDpi;
+    LONG buttonHeightAt96 = 0;
+    for (DWORD dpi : {96u, 120u, 144u, 192u}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        prefixDpi.Set(dpi);
+        settings::Clear();
+        settings::SetString("FontPath", kDejaVuSans);
+        QuillorProcess app;
+        ASSERT_TRUE(app.Start(QUILLOR_EXE));
+        ASSERT_EQ(GetText(app.Item(IDC_FAMILY_NAME)), "DejaVu Sans");
+
+        RECT client = {};
+        ::GetClientRect(app.Dialog(), &client);
+        ::MapWindowPoints(app.Dialog(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+        // The setting took: the template's controls grow with the dpi.
+        RECT edit = {};
+        ::GetWindowRect(app.Item(IDC_EDIT_FONT), &edit);
+        if (dpi == 96) {
+            buttonHeightAt96 = edit.bottom - edit.top;
+        } else {
+            EXPECT_GE((edit.bottom - edit.top) * 96, buttonHeightAt96 * static_cast<LONG>(dpi) * 9 / 10);
+        }
+        const LONG frame = static_cast<LONG>((2 * dpi + 95) / 96);
+        std::vector<ChildWindow> children;
+        ::EnumChildWindows(app.Dialog(), AddVisibleChild, reinterpret_cast<LPARAM>(&children));
+        EXPECT_EQ(children.size(), 16u);  // the template's 14 and the two fields
+        for (size_t i = 0; i < children.size(); ++i) {
+            RECT inside = {};
+            ::IntersectRect(&inside, &children[i].Rect, &client);
+            EXPECT_TRUE(::EqualRect(&inside, &children[i].Rect)) << Describe(children[i]) << " leaves the window";
+            for (size_t j = i + 1; j < children.size(); ++j) {
+                RECT overlap = {};
+                ::IntersectRect(&overlap, &children[i].Rect, &children[j].Rect);
+                EXPECT_TRUE(overlap.right - overlap.left <= frame || overlap.bottom - overlap.top <= frame)
+                    << Describe(children[i]) << " covers " << Describe(children[j]);
+            }
+        }
+
+        // The About box follows: its controls inside it, none over another.
+        ::PostMessageA(app.Dialog(), WM_SYSCOMMAND, 0x0020, 0);
+        HWND about = app.WaitForWindow("About Quillor");
+        ASSERT_NE(about, nullptr);
+        RECT aboutClient = {};
+        ::GetClientRect(about, &aboutClient);
+        ::MapWindowPoints(about, nullptr, reinterpret_cast<POINT*>(&aboutClient), 2);
+        std::vector<ChildWindow> aboutChildren;
+        ::EnumChildWindows(about, AddVisibleChild, reinterpret_cast<LPARAM>(&aboutChildren));
+        EXPECT_GE(aboutChildren.size(), 4u);
+        for (size_t i = 0; i < aboutChildren.size(); ++i) {
+            RECT inside = {};
+            ::IntersectRect(&inside, &aboutChildren[i].Rect, &aboutClient);
+            EXPECT_TRUE(::EqualRect(&inside, &aboutChildren[i].Rect)) << Describe(aboutChildren[i]) << " leaves About";
+            for (size_t j = i + 1; j < aboutChildren.size(); ++j) {
+                RECT overlap = {};
+                EXPECT_FALSE(::IntersectRect(&overlap, &aboutChildren[i].Rect, &aboutChildren[j].Rect))
+                    << Describe(aboutChildren[i]) << " covers " << Describe(aboutChildren[j]) << " in About";
+            }
+        }
+        Click(::GetDlgItem(about, IDOK));
+        ASSERT_TRUE(WaitUntil([about] { return !::IsWindow(about); }));
+        ASSERT_TRUE(WaitUntil([&app] { return IsEnabled(app.Dialog()); }));
+
+        DWORD exitCode = 1;
+        ASSERT_TRUE(app.CloseAndWait(exitCode));
+    }
+}
+
+// Waits until every message posted to the program before has been handled,
+// and whatever those posted in turn as well: two selections in the height
+// field, each posted only when the one before has shown.
+void AwaitPostedMessages(HWND heightField) {
+    for (int end = 1; end <= 2; ++end) {
+        ::PostMessageA(heightField, EM_SETSEL, 0, end);
+        ASSERT_TRUE(WaitUntil([&] { return GetSelection(heightField) == std::make_pair(0, end); }));
+    }
+}
+
+TEST_F(QuillorApp, EscapeNeverClosesTheDialogWhereverTheFocusIsWhileTheCloseBoxAndAltF4Do) {
+    settings::SetString("FontPath", kDejaVuSans);
+    StartQuillor();
+    HWND height = m_app.Item(IDC_HEIGHT_EDIT);
+    ASSERT_EQ(GetText(height), "768");
+    for (int id : {IDC_EDIT_FONT, IDC_FACE_INDEX_EDIT, IDC_HEIGHT_EDIT, IDC_GO, IDC_LOG}) {
+        SCOPED_TRACE("Escape on control " + std::to_string(id));
+        PostKeyDown(m_app.Item(id), VK_ESCAPE);
+        PostKeyUp(m_app.Item(id), VK_ESCAPE);
+        AwaitPostedMessages(height);
+        ASSERT_TRUE(m_app.IsRunning());
+        ASSERT_TRUE(::IsWindowVisible(m_app.Dialog()));
+    }
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "DejaVu Sans");
+
+    // The close box (the system's close command) ends the program and saves.
+    SelectAll(height);
+    TypeDigits(height, "640");
+    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    DWORD exitCode = 1;
+    ASSERT_TRUE(m_app.WaitForExit(exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    DWORD stored = 0;
+    ASSERT_TRUE(settings::GetDword("Height", stored));
+    EXPECT_EQ(stored, 640u);
+
+    // Alt+F4, with the focus in the log panel.
+    QuillorProcess second;
+    ASSERT_TRUE(second.Start(QUILLOR_EXE));
+    ::PostMessageA(second.Item(IDC_LOG), WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
+    ::PostMessageA(second.Item(IDC_LOG), WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
+    exitCode = 1;
+    ASSERT_TRUE(second.WaitForExit(exitCode)) << "Alt+F4 did not close the program";
+    EXPECT_EQ(exitCode, 0u);
+}
+
+// What the fields show is what converts and what is saved again.
+TEST_F(QuillorApp, StoredValuesOutOfRangeAreBroughtIntoTheirFieldsAsTheyAreRead) {
+    struct Case {
+        const char* Name;
+        std::string Font;
+        DWORD FaceIndex, Height, Dpi;
+        const char* FaceText;
+        const char* HeightText;
+        const char* Label;
+        const char* Family;
+        DWORD SavedDpi;
+    } cases[] = {
+        {"Height 100000", kDejaVuSans, 0, 100000, 72, "0", "16320", "(i.e. 255.000 points)", "DejaVu Sans", 72},
+        {"Height 0", kDejaVuSans, 0, 0, 72, "0", "1", "(i.e. 0.016 points)", "DejaVu Sans", 72},
+        {"Height and DPI at the 32-bit end", kDejaVuSans, 0, 0x7FFFFFFF, 0x7FFFFFFF, "0", "16320",
+         "(i.e. 255.000 points)", "DejaVu Sans", 2400},
+        {"FaceIndex -1", kDejaVuSans, 0xFFFFFFFF, 768, 0, "0", "768", "(i.e. 12.000 points)", "DejaVu Sans", 72},
+        {"FaceIndex beyond the last face", kMicroHei, 7, 768, 96, "1", "768", "(i.e. 12.000 points)",
+         "WenQuanYi Micro Hei Mono", 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        settings::Clear();
+        settings::SetString("FontPath", c.Font);
+        settings::SetDword("FaceIndex", c.FaceIndex);
+        settings::SetDword("Height", c.Height);
+        settings::SetDword("DPI", c.Dpi);
+        QuillorProcess app;
+        ASSERT_TRUE(app.Start(QUILLOR_EXE));
+        EXPECT_EQ(GetText(app.Item(IDC_FAMILY_NAME)), c.Family);
+        EXPECT_EQ(GetText(app.Item(IDC_FACE_INDEX_EDIT)), c.FaceText);
+        EXPECT_EQ(GetText(app.Item(IDC_HEIGHT_EDIT)), c.HeightText);
+        EXPECT_EQ(GetText(app.Item(IDC_HEIGHT_LABEL)), c.Label);
+        EXPECT_EQ(GetText(app.Item(IDC_LOG)), "");
+        DWORD exitCode = 1;
+        ASSERT_TRUE(app.CloseAndWait(exitCode));
+        DWORD face = 0, height = 0, dpi = 0;
+        ASSERT_TRUE(settings::GetDword("FaceIndex", face));
+        ASSERT_TRUE(settings::GetDword("Height", height));
+        ASSERT_TRUE(settings::GetDword("DPI", dpi));
+        EXPECT_EQ(std::to_string(face), c.FaceText);
+        EXPECT_EQ(std::to_string(height), c.HeightText);
+        EXPECT_EQ(dpi, c.SavedDpi);
+    }
+
+    // Go converts at the height shown: the core's file at 16320 exactly.
+    settings::Clear();
+    settings::SetString("FontPath", kDejaVuSans);
+    settings::SetDword("Height", 100000);
+    StartQuillor();
+    const std::string output = OutPath("stored-height-100000.bmf");
+    ConvertTo(output);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find("Done converting font.") != std::string::npos; })) << Log();
+    CloseQuillor();
+    FontState font;
+    CapturedLog log;
+    int loaded = -1;
+    LoadFontFace(font, kDejaVuSans.c_str(), 0, loaded, log);
+    const std::string expectedPath = OutPath("stored-height-16320-expected.bmf");
+    ConvertFontToBmf(font, 16320, 72, expectedPath.c_str(), log);
+    EXPECT_TRUE(ReadFileBytes(output) == ReadFileBytes(expectedPath)) << "not converted at the height shown";
+}
+
+// The first load happens before the log panel exists; what it says shows there
+// once it does.
+TEST_F(QuillorApp, WhatTheStartUpLoadSaysAppearsInTheLog) {
+    settings::SetString("FontPath", kOutDir + "\\no-such-font.ttf");
+    StartQuillor();
+    EXPECT_EQ(Text(IDC_FAMILY_NAME), "<INVALID>");
+    EXPECT_EQ(Log(), kNotOpened);
+    // And later messages follow it on lines of their own.
+    ChooseFont(kDejaVuSans);
+    const std::string output = OutPath("after-start-up-message.bmf");
+    ConvertTo(output);
+    ASSERT_TRUE(WaitUntil([&] { return Log().find(" codes unavailable.") != std::string::npos; })) << Log();
+    EXPECT_EQ(Log(), kNotOpened + "Done converting font.\r\n" +
+                         quillor_test::WrittenLine(output, ReadFileBytes(output)) + "\r\n");
+    CloseQuillor();
 }
 
 TEST_F(QuillorApp, ASecondStartReadsBackWhatTheFirstSaved) {

@@ -215,12 +215,15 @@ TEST(Icons, SmallIsOne16By16ImageAndLargeOne32By32Image) {
     }
 }
 
-TEST(Manifest, BindsCommonControlsSixAndRunsAsInvoker) {
+TEST(Manifest, BindsCommonControlsSixRunsAsInvokerAndIsDpiAware) {
     std::vector<BYTE> bytes = ResourceBytes(MAKEINTRESOURCEA(24) /* RT_MANIFEST */, 1);
     ASSERT_FALSE(bytes.empty());
     std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(text.find("level=\"asInvoker\" uiAccess=\"false\""), std::string::npos);
+    // Aware of the system's dpi: drawn sharp at it rather than stretched from 96.
+    EXPECT_NE(text.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"),
+              std::string::npos);
 }
 
 }  // namespace

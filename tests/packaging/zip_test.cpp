@@ -132,7 +132,10 @@ TEST(ZipQuillor, StartsFromTheUnpackedFolderAndConvertsThroughItsWindow) {
 
     std::vector<std::uint8_t> written = ReadFileBytes(output);
     ASSERT_FALSE(written.empty()) << "no file at " << output;
-    EXPECT_EQ(logText, "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
+    // The first line is the start-up load's: no settings, and the default font is not in the prefix.
+    EXPECT_EQ(logText,
+              "Error reading font - the font file could not ... be opened or read, or simply that it is broken...\r\n"
+              "Done converting font.\r\n" + quillor_test::WrittenLine(output, written) + "\r\n");
     EXPECT_TRUE(written == CoreConversion("expected-window.bmf")) << "the zip's program wrote another file than the core";
 }
 

@@ -111,24 +111,24 @@ TEST_F(RegKeyTest, MovingHandsTheKeyOverAndClosesItOnce) {
 }
 
 TEST(FileDialogTest, AddsExplorerHookAndSizingToTheCallersFlags) {
-    const char filter[] = "True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
-    CFileDialog open(TRUE, "ttf", "C:\\font.ttf", 0x00201808, filter, nullptr);
+    const wchar_t filter[] = L"True Type font file (*.ttf)\0*.ttf\0All files (*.*) \0 *.*\0";
+    CFileDialog open(TRUE, L"ttf", L"C:\\font.ttf", 0x00201808, filter, nullptr);
     EXPECT_EQ(open.m_ofn.Flags, 0x00A81828u);
     EXPECT_NE(open.m_ofn.lpfnHook, nullptr);
-    EXPECT_STREQ(open.m_szFileName, "C:\\font.ttf");
+    EXPECT_STREQ(open.m_szFileName, L"C:\\font.ttf");
     EXPECT_EQ(open.m_ofn.lpstrFile, open.m_szFileName);
     EXPECT_EQ(open.m_ofn.nMaxFile, 260u);
-    EXPECT_STREQ(open.m_ofn.lpstrDefExt, "ttf");
+    EXPECT_STREQ(open.m_ofn.lpstrDefExt, L"ttf");
     EXPECT_EQ(open.m_ofn.lpstrFilter, filter);
 
-    CFileDialog save(FALSE, "bmf", nullptr, 0x0020080A, filter, nullptr);
+    CFileDialog save(FALSE, L"bmf", nullptr, 0x0020080A, filter, nullptr);
     EXPECT_EQ(save.m_ofn.Flags, 0x00A8082Au);
-    EXPECT_STREQ(save.m_szFileName, "");
+    EXPECT_STREQ(save.m_szFileName, L"");
 
     // The proposed name keeps its first 259 characters.
-    const std::string longName(300, 'n');
+    const std::wstring longName(300, L'\u0436');
     CFileDialog cut(TRUE, nullptr, longName.c_str(), 0, nullptr, nullptr);
-    EXPECT_EQ(std::string(cut.m_szFileName), longName.substr(0, 259));
+    EXPECT_EQ(std::wstring(cut.m_szFileName), longName.substr(0, 259));
 }
 
 BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam) {
@@ -143,7 +143,7 @@ BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam) {
 
 // Answers the chooser of this thread from another thread: with a file name and
 // OK, or with cancel.
-void AnswerChooser(DWORD uiThread, const char* fileName, std::atomic<bool>& answered) {
+void AnswerChooser(DWORD uiThread, const wchar_t* fileName, std::atomic<bool>& answered) {
     for (int attempt = 0; attempt < 200 && !answered; ++attempt) {
         Sleep(50);
         HWND found = nullptr;
@@ -155,7 +155,7 @@ void AnswerChooser(DWORD uiThread, const char* fileName, std::atomic<bool>& answ
             HWND field = GetDlgItem(found, 0x47c);
             if (field == nullptr)
                 field = GetDlgItem(found, 0x480);
-            SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName));
+            SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName));
             PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         } else {
             PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -165,13 +165,14 @@ void AnswerChooser(DWORD uiThread, const char* fileName, std::atomic<bool>& answ
 }
 
 TEST(FileDialogTest, RealChooserAnswersOkWithTheNameOrCancel) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(sizeof folder, folder);
-    const std::string target = std::string(folder) + "quillor-chooser.bmf";
-    const char filter[] = "BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
+    wchar_t folder[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    // A name outside the ANSI code page comes back whole.
+    const std::wstring target = std::wstring(folder) + L"quillor-\u0448\u0440\u0438\u0444\u0442-\u5b57.bmf";
+    const wchar_t filter[] = L"BMF Files (*.bmf)\0*.bmf\0All files (*.*) \0 *.*\0";
 
     {
-        CFileDialog save(FALSE, "bmf", "arial.bmf", 0x0020080A, filter, nullptr);
+        CFileDialog save(FALSE, L"bmf", L"arial.bmf", 0x0020080A, filter, nullptr);
         std::atomic<bool> answered{false};
         std::thread helper(AnswerChooser, GetCurrentThreadId(), target.c_str(), std::ref(answered));
         INT_PTR result = save.DoModal(nullptr);
@@ -181,7 +182,7 @@ TEST(FileDialogTest, RealChooserAnswersOkWithTheNameOrCancel) {
         EXPECT_STREQ(save.m_szFileName, target.c_str());
     }
     {
-        CFileDialog open(TRUE, "ttf", "C:\\font.ttf", 0x00201808, filter, nullptr);
+        CFileDialog open(TRUE, L"ttf", L"C:\\font.ttf", 0x00201808, filter, nullptr);
         std::atomic<bool> answered{false};
         std::thread helper(AnswerChooser, GetCurrentThreadId(), nullptr, std::ref(answered));
         INT_PTR result = open.DoModal(nullptr);

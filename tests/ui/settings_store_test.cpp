@@ -26,6 +26,15 @@ void Store(const char* name, DWORD type, const void* data, DWORD bytes) {
 void StoreText(const char* name, const std::string& text, DWORD type = REG_SZ) {
     Store(name, type, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
+void StoreWideText(const wchar_t* name, const std::wstring& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
 void StoreNumber(const char* name, DWORD value) {
     Store(name, REG_DWORD, &value, sizeof value);
 }
@@ -110,17 +119,66 @@ TEST_F(SettingsStoreTest, LoadTakesEachWellFormedValueAndKeepsTheDefaultForTheRe
         {"Height as REG_BINARY", [&] { Store("Height", REG_BINARY, &four, 4); }, [](Expected&) {}},
         {"Height as REG_SZ", [] { StoreText("Height", "1000"); }, [](Expected&) {}},
         {"Height of two bytes", [&] { Store("Height", REG_DWORD, &four, 2); }, [](Expected&) {}},
-        {"Height 0", [] { StoreNumber("Height", 0); }, [](Expected& e) { e.Height = 0; }},
-        {"Height 20000", [] { StoreNumber("Height", 20000); }, [](Expected& e) { e.Height = 20000; }},
-        {"numbers as signed two's complement",
+        // Numbers are brought into the range of their field as they are read.
+        {"Height 0", [] { StoreNumber("Height", 0); }, [](Expected& e) { e.Height = 1; }},
+        {"Height 1 and 16320 as they are",
+         [] {
+             StoreNumber("Height", 16320);
+             StoreNumber("DPI", 1);
+         },
+         [](Expected& e) {
+             e.Height = 16320;
+             e.DPI = 1;
+         }},
+        {"Height 20000", [] { StoreNumber("Height", 20000); }, [](Expected& e) { e.Height = 16320; }},
+        {"Height 100000", [] { StoreNumber("Height", 100000); }, [](Expected& e) { e.Height = 16320; }},
+        {"Height and DPI at their 32-bit ends",
+         [] {
+             StoreNumber("Height", 0x7FFFFFFFu);
+             StoreNumber("DPI", 0x7FFFFFFFu);
+         },
+         [](Expected& e) {
+             e.Height = 16320;
+             e.DPI = 2400;
+         }},
+        {"negative numbers as signed two's complement",
          [] {
              StoreNumber("DPI", 0xFFFFFFFFu);
              StoreNumber("FaceIndex", 0x80000000u);
+             StoreNumber("Height", 0xFFFFFFFEu);
          },
          [](Expected& e) {
-             e.DPI = -1;
-             e.FaceIndex = INT_MIN;
+             e.DPI = 72;  // no resolution at all: the default
+             e.FaceIndex = 0;
+             e.Height = 1;
          }},
+        {"FaceIndex -1", [] { StoreNumber("FaceIndex", 0xFFFFFFFFu); }, [](Expected& e) { e.FaceIndex = 0; }},
+        {"FaceIndex beyond 16 bits", [] { StoreNumber("FaceIndex", 0x10000); },
+         [](Expected& e) { e.FaceIndex = 0xFFFF; }},
+        {"DPI 0", [] { StoreNumber("DPI", 0); }, [](Expected& e) { e.DPI = 72; }},
+        {"DPI 2401", [] { StoreNumber("DPI", 2401); }, [](Expected& e) { e.DPI = 2400; }},
+        // Names come out as UTF-8, whatever the ANSI code page (1252 here).
+        {"names in Cyrillic and CJK",
+         [] {
+             StoreWideText(L"FontPath", L"C:\\\u0428\u0440\u0438\u0444\u0442\u044b\\\u5b57\u4f53.ttf");
+             StoreWideText(L"LastOutputFile", L"C:\\\u0412\u044b\u0445\u043e\u0434.bmf");
+         },
+         [](Expected& e) {
+             e.FontPath = "C:\\\xd0\xa8\xd1\x80\xd0\xb8\xd1\x84\xd1\x82\xd1\x8b\\\xe5\xad\x97\xe4\xbd\x93.ttf";
+             e.LastOutputFile = "C:\\\xd0\x92\xd1\x8b\xd1\x85\xd0\xbe\xd0\xb4.bmf";
+         }},
+        {"a name that an ANSI program stored (code page 1252)",
+         [] { StoreText("FontPath", "C:\\Caf\xe9\\font.ttf"); },
+         [](Expected& e) { e.FontPath = "C:\\Caf\xc3\xa9\\font.ttf"; }},
+        {"259 characters outside ASCII", [] { StoreWideText(L"FontPath", std::wstring(259, L'\u0436')); },
+         [](Expected& e) {
+             e.FontPath.clear();
+             for (int i = 0; i < 259; ++i) {
+                 e.FontPath += "\xd0\xb6";
+             }
+         }},
+        {"260 characters outside ASCII", [] { StoreWideText(L"FontPath", std::wstring(260, L'\u0436')); },
+         [](Expected&) {}},
     };
 
     for (const LoadCase& c : cases) {
@@ -223,8 +281,29 @@ TEST_F(SettingsStoreTest, SaveWritesAllFiveValuesDpiIncluded) {
     EXPECT_EQ(loaded.LastOutputFile, settings.LastOutputFile);
     EXPECT_EQ(loaded.DPI, 72);
     EXPECT_EQ(loaded.FaceIndex, 4);
-    EXPECT_EQ(loaded.Height, -2);
+    EXPECT_EQ(loaded.Height, 1);  // brought into its range as it is read
     EXPECT_EQ(loaded.LoadedFaceIndex, -1);
+}
+
+TEST_F(SettingsStoreTest, NamesOutsideTheAnsiCodePageAreStoredAsUtf16Text) {
+    ConversionSettings settings;
+    settings.FontPath = "Z:\\\xd0\xa8\xd1\x80\xd0\xb8\xd1\x84\xd1\x82\\a.ttf";  // Шрифт
+    settings.LastOutputFile = "C:\\\xe5\x87\xba\xe5\x8a\x9b.bmf";                      // 出力
+    settings.Save();
+
+    wchar_t text[64] = {};
+    DWORD type = REG_NONE;
+    DWORD bytes = sizeof text;
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Corvane\\Ironvale\\Quillor", L"FontPath", RRF_RT_ANY,
+                           &type, text, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::wstring(text), L"Z:\\\u0428\u0440\u0438\u0444\u0442\\a.ttf");
+
+    ConversionSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.FontPath, settings.FontPath);
+    EXPECT_EQ(loaded.LastOutputFile, settings.LastOutputFile);
 }
 
 TEST_F(SettingsStoreTest, SaveReplacesValuesOfAnotherType) {
