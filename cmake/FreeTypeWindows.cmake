@@ -1,7 +1,7 @@
-# FreeType for the Windows build: Debian's source package with its patch series
-# applied (the code of Debian's own libfreetype6, security fixes included),
-# unpacked into the build tree at configure time and built as part of this
-# project. Default driver and module set; PNG, HarfBuzz, Brotli and BZip2 off;
+# FreeType for the Windows build (and, instrumented, for the fuzz targets):
+# Debian's source package with its patch series applied (the code of Debian's
+# own libfreetype6, security fixes included), unpacked into the build tree at
+# configure time and built as part of this project. Default driver and module set; PNG, HarfBuzz, Brotli and BZip2 off;
 # zlib off makes FreeType use its bundled copy, so gzip'd fonts still open.
 set(QUILLOR_FREETYPE_SOURCE "${CMAKE_BINARY_DIR}/_deps/freetype-src")
 set(_quillor_freetype_stamp "${QUILLOR_FREETYPE_SOURCE}/.quillor-debian-version")
@@ -16,7 +16,7 @@ endif()
 file(STRINGS "${_quillor_freetype_stamp}" QUILLOR_FREETYPE_DEBIAN_VERSION LIMIT_COUNT 1)
 set(QUILLOR_FREETYPE_DEBIAN_VERSION "${QUILLOR_FREETYPE_DEBIAN_VERSION}" CACHE INTERNAL
     "Debian version of the FreeType source the Windows build contains")
-message(STATUS "FreeType for Windows: Debian's freetype ${QUILLOR_FREETYPE_DEBIAN_VERSION}, patch series applied")
+message(STATUS "FreeType built here: Debian's freetype ${QUILLOR_FREETYPE_DEBIAN_VERSION}, patch series applied")
 
 set(FT_DISABLE_HARFBUZZ ON CACHE BOOL "" FORCE)
 set(FT_DISABLE_BROTLI ON CACHE BOOL "" FORCE)

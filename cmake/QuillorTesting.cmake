@@ -59,18 +59,102 @@ quillor_host_path(QUILLOR_SYSTEM_FONT_DIR "/usr/share/fonts")
 set(QUILLOR_FIXTURE_DIR "${CMAKE_BINARY_DIR}/fixtures")
 quillor_host_path(QUILLOR_FIXTURE_DIR_SEEN "${QUILLOR_FIXTURE_DIR}")
 
+# quillor_gtest_cases(TARGET [TEST_PREFIX p] [TEST_FILTER gtest-filter] [EXTRA_ARGS arg...]
+#                     [WORKING_DIRECTORY dir] [PROPERTIES key value...] [RESOURCE_LOCK name...]
+#                     [FIXTURES name...])
+# One ctest test per GoogleTest case of TARGET, as gtest_discover_tests makes
+# them, but listed when the program is built: right after the link the program
+# is run once with --gtest_list_tests (Windows programs under Wine in a prefix
+# of the build's own, without a display) and its list kept beside it; ctest
+# reads that list (cmake/QuillorGTestCases.cmake) and starts nothing, so
+# `ctest -N` runs no program and leaves nothing behind. A test is named
+# TEST_PREFIX + Suite.Case, the name that --gtest_filter takes.
+set(QUILLOR_GTEST_CASES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/QuillorGTestCases.cmake")
+set(QUILLOR_GTEST_LIST_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/list-gtest-cases.cmake")
+if(QUILLOR_WINDOWS)
+    set(QUILLOR_GTEST_LISTER bash "${CMAKE_SOURCE_DIR}/tools/wine-run.sh" --state "${CMAKE_BINARY_DIR}/wine-list" --no-display)
+else()
+    set(QUILLOR_GTEST_LISTER "")
+endif()
+
+function(quillor_gtest_cases target)
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;TEST_FILTER;WORKING_DIRECTORY"
+        "EXTRA_ARGS;PROPERTIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "quillor_gtest_cases(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
+    if(NOT ARG_WORKING_DIRECTORY)
+        set(ARG_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    endif()
+    set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}.gtest-cases")
+    get_property(listed TARGET ${target} PROPERTY QUILLOR_GTEST_LIST_FILE SET)
+    if(NOT listed)
+        set_property(TARGET ${target} PROPERTY QUILLOR_GTEST_LIST_FILE "${list_file}")
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -D "EXECUTABLE=$<TARGET_FILE:${target}>"
+                    -D "LISTER=${QUILLOR_GTEST_LISTER}" -D "OUTPUT=${list_file}" -D TIMEOUT=300
+                    -P "${QUILLOR_GTEST_LIST_SCRIPT}"
+            BYPRODUCTS "${list_file}"
+            VERBATIM)
+    endif()
+    get_property(count TARGET ${target} PROPERTY QUILLOR_GTEST_REGISTRATIONS)
+    if(NOT count)
+        set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(TARGET ${target} PROPERTY QUILLOR_GTEST_REGISTRATIONS ${count})
+
+    get_property(executor TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}[${count}]_cases.cmake")
+    string(CONCAT content
+        "include([==[${QUILLOR_GTEST_CASES_SCRIPT}]==])\n"
+        "quillor_gtest_add_cases(\n"
+        "    LIST [==[${list_file}]==]\n"
+        "    EXECUTABLE [==[$<TARGET_FILE:${target}>]==]\n"
+        "    NOT_BUILT [==[${ARG_TEST_PREFIX}${target}_NOT_BUILT]==]\n"
+        "    EXECUTOR [==[${executor}]==]\n"
+        "    PREFIX [==[${ARG_TEST_PREFIX}]==]\n"
+        "    FILTER [==[${ARG_TEST_FILTER}]==]\n"
+        "    EXTRA_ARGS [==[${ARG_EXTRA_ARGS}]==]\n"
+        "    WORKING_DIRECTORY [==[${ARG_WORKING_DIRECTORY}]==]\n"
+        "    PROPERTIES [==[${ARG_PROPERTIES}]==]\n"
+        "    RESOURCE_LOCK [==[${ARG_RESOURCE_LOCK}]==]\n"
+        "    FIXTURES [==[${ARG_FIXTURES}]==])\n")
+    file(GENERATE OUTPUT "${include_file}" CONTENT "${content}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# Every GoogleTest program of this tree is registered as above, also where a
+# CMakeLists.txt calls CMake's gtest_discover_tests: its cases are listed at
+# build time whatever DISCOVERY_MODE says.
+function(gtest_discover_tests target)
+    cmake_parse_arguments(ARG "" "TEST_PREFIX;TEST_FILTER;WORKING_DIRECTORY;DISCOVERY_MODE;DISCOVERY_TIMEOUT"
+        "EXTRA_ARGS;PROPERTIES" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "gtest_discover_tests(${target}): ${ARG_UNPARSED_ARGUMENTS} is not supported here")
+    endif()
+    set(args TEST_PREFIX "${ARG_TEST_PREFIX}" TEST_FILTER "${ARG_TEST_FILTER}")
+    if(ARG_WORKING_DIRECTORY)
+        list(APPEND args WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}")
+    endif()
+    quillor_gtest_cases(${target} ${args} EXTRA_ARGS ${ARG_EXTRA_ARGS} PROPERTIES ${ARG_PROPERTIES})
+endfunction()
+
 # quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
-#                   [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
-#                   [SERIAL_CASES gtest-filter])
-# A GoogleTest program whose cases ctest lists one by one, each with the build
-# kind's prefix (and NAME_PREFIX) and label. Windows cases run in the build
-# tree's prefix and require the wine fixture, or in the prefix of WINE_STATE
-# with its own fixture (quillor_add_wine_prefix). Cases that share a resource
-# of the prefix (a registry key, say) name it in RESOURCE_LOCK, so that a
-# parallel ctest runs them one at a time. Cases matching SERIAL_CASES run with
-# nothing else beside them (RUN_SERIAL).
+#                   [FIXTURES name...] [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
+#                   [SERIAL_CASES gtest-filter] [PORTABLE_CASES gtest-filter])
+# A GoogleTest program whose cases ctest lists one by one (quillor_gtest_cases),
+# each with the build kind's prefix (and NAME_PREFIX) and label. Windows cases
+# run in the build tree's prefix and require the wine fixture, or in the prefix
+# of WINE_STATE with its own fixture (quillor_add_wine_prefix). Cases that share
+# a resource of the prefix (a registry key, say) name it in RESOURCE_LOCK, so
+# that a parallel ctest runs them one at a time. Cases matching SERIAL_CASES run
+# with nothing else beside them (RUN_SERIAL). Cases matching PORTABLE_CASES
+# test logic that is the same on every platform: the native build runs them and
+# the Windows build leaves them out, keeping under Wine what differs there.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES" "SOURCES;LIBRARIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES;PORTABLE_CASES"
+        "SOURCES;LIBRARIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -90,33 +174,24 @@ function(quillor_add_gtest name)
             list(APPEND fixtures wine)
         endif()
     endif()
-    if(fixtures)
-        string(REPLACE ";" "\\;" fixtures "${fixtures}")
-        list(APPEND props FIXTURES_REQUIRED "${fixtures}")
-    endif()
-    if(ARG_RESOURCE_LOCK)
-        string(REPLACE ";" "\\;" locks "${ARG_RESOURCE_LOCK}")
-        list(APPEND props RESOURCE_LOCK "${locks}")
+    set(cases TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}" RESOURCE_LOCK ${ARG_RESOURCE_LOCK}
+        FIXTURES ${fixtures})
+    set(left_out "")
+    if(QUILLOR_WINDOWS AND ARG_PORTABLE_CASES)
+        set(left_out "${ARG_PORTABLE_CASES}")
     endif()
     if(ARG_SERIAL_CASES)
-        gtest_discover_tests(${name}
-            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
-            TEST_FILTER "-${ARG_SERIAL_CASES}"
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 300
-            PROPERTIES ${props})
-        gtest_discover_tests(${name}
-            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
-            TEST_FILTER "${ARG_SERIAL_CASES}"
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 300
-            PROPERTIES ${props} RUN_SERIAL TRUE)
+        string(JOIN ":" others "${ARG_SERIAL_CASES}" ${left_out})
+        quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${others}" PROPERTIES ${props})
+        set(serial "${ARG_SERIAL_CASES}")
+        if(left_out)
+            string(APPEND serial "-${left_out}")
+        endif()
+        quillor_gtest_cases(${name} ${cases} TEST_FILTER "${serial}" PROPERTIES ${props} RUN_SERIAL TRUE)
+    elseif(left_out)
+        quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${left_out}" PROPERTIES ${props})
     else()
-        gtest_discover_tests(${name}
-            TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}"
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 300
-            PROPERTIES ${props})
+        quillor_gtest_cases(${name} ${cases} PROPERTIES ${props})
     endif()
 endfunction()
 

@@ -1,13 +1,13 @@
-// From font bytes through face loading and the whole conversion to a written
-// file, which must then hold together as every reader expects.
+// From font bytes through face loading and the whole conversion to the file's
+// bytes, which must then hold together as every reader expects. Everything
+// stays in memory: FreeType opens the input where libFuzzer holds it, and the
+// encoded file is checked as it would go to disk.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bmf_export.h"
 #include "font_face.h"
@@ -16,42 +16,22 @@ namespace {
 
 class QuietLog : public IConversionLog {
 public:
-    void AppendText(const std::string& text, bool, bool) override { Last = text; }
-    std::string Last;
+    void AppendText(const std::string&, bool, bool) override {}
 };
 
-char g_workFolder[] = "/tmp/quillor-fuzz-XXXXXX";
-
-void RemoveWorkFolder() {
-    std::remove((std::string(g_workFolder) + "/input.font").c_str());
-    std::remove((std::string(g_workFolder) + "/output.bmf").c_str());
-    rmdir(g_workFolder);
-}
-
-const char* WorkFolder() {
-    static const bool made = [] {
-        if (mkdtemp(g_workFolder) == nullptr) {
-            std::abort();
-        }
-        // libFuzzer ends with exit(), so the folder goes with the run.
-        std::atexit(RemoveWorkFolder);
-        return true;
-    }();
-    (void)made;
-    return g_workFolder;
-}
-
-std::vector<std::uint8_t> ReadAll(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        std::uint8_t chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        }
-        std::fclose(file);
+// Opens face faceIndex of the bytes as the program opens a font file: a fresh
+// library, then the face; FaceReady says whether it opened.
+void OpenFaceFromMemory(FontState& font, const std::uint8_t* data, std::size_t size, int faceIndex) {
+    FreeFontFace(font);
+    if (FT_Init_FreeType(&font.Library) != 0) {
+        font.Library = nullptr;
+        return;
     }
-    return bytes;
+    font.LibraryReady = true;
+    font.FaceReady = FT_New_Memory_Face(font.Library, data, static_cast<FT_Long>(size), faceIndex, &font.Face) == 0;
+    if (!font.FaceReady) {
+        font.Face = nullptr;
+    }
 }
 
 // The sections must add up to the file exactly, records and blocks agreeing.
@@ -86,31 +66,33 @@ void CheckBmf(const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string fontPath = std::string(WorkFolder()) + "/input.font";
-    const std::string outputPath = std::string(WorkFolder()) + "/output.bmf";
-    if (std::FILE* file = std::fopen(fontPath.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    } else {
-        std::abort();
-    }
-    std::remove(outputPath.c_str());
-
     FontState font;
-    QuietLog log;
     // The last byte picks the face of a collection, so that seeds keep their meaning.
     const int faceIndex = size > 0 ? data[size - 1] % 4 : 0;
-    LoadFontFace(font, fontPath.c_str(), faceIndex, log);
+    OpenFaceFromMemory(font, data, size, faceIndex);
     if (!font.FaceReady) {
-        LoadFontFace(font, fontPath.c_str(), 0, log);
+        OpenFaceFromMemory(font, data, size, 0);
     }
-    // A small scalable size, and 13 px for the bitmap faces that only have it.
+    if (!font.FaceReady) {
+        return 0;
+    }
+    QuietLog log;
+    // The dialog's 12 points; a bitmap face is also tried at 13 px, the size
+    // that the bitmap seeds have (a scalable one renders there as at 12 points,
+    // so it is rendered once).
+    const bool scalable = FT_IS_SCALABLE(font.Face);
     const int heights[] = {768, 13 * 64};
     for (int height : heights) {
-        log.Last.clear();
-        ConvertFontToBmf(font, height, 72, outputPath.c_str(), log);
-        if (log.Last == "Done converting font.") {
-            CheckBmf(ReadAll(outputPath));
+        if (scalable && height != 768) {
+            continue;
+        }
+        std::unique_ptr<BmfImage> image(new BmfImage());
+        if (RenderBmfImage(font, height, 72, *image, log)) {
+            const std::vector<std::uint8_t> bytes = EncodeBmfImage(*image);
+            if (bytes.size() != BmfImageFileSize(*image)) {
+                std::abort();
+            }
+            CheckBmf(bytes);
         }
     }
     return 0;

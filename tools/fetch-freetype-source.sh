@@ -24,14 +24,29 @@ mkdir -p "$work"
 cd "$work"
 dsc=$(ls freetype_*.dsc 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$dsc" ]; then
+    # apt-get's output goes to a log, shown when the download fails. (It warns
+    # when it cannot drop privileges to _apt in this folder; harmless.)
+    log="$work/apt-get-source.log"
+    download() {
+        echo "\$ apt-get source --download-only $1" >>"$log"
+        apt-get source --download-only -q "$1" >>"$log" 2>&1
+    }
+    : >"$log"
     # The revision the native libfreetype6 was built from, while the archive
-    # still has it, so that both builds run the same FreeType code.
-    # apt-get warns when it cannot drop privileges to _apt in this folder; harmless.
-    if [ -z "$native" ] || ! apt-get source --download-only -qq "freetype=$native" >/dev/null 2>&1; then
-        apt-get source --download-only -qq freetype >/dev/null 2>&1 ||
-            fail "'apt-get source freetype' failed; run tools/setup-debian.sh first"
+    # still has it, so that both builds run the same FreeType code; else the
+    # newest that the archive has.
+    if [ -z "$native" ] || ! download "freetype=$native"; then
+        if ! download freetype; then
+            echo "fetch-freetype-source: apt-get could not download FreeType's source package:" >&2
+            sed 's/^/    /' "$log" >&2
+            if grep -q "deb-src" "$log"; then
+                fail "apt has no source index (no deb-src entry); tools/setup-debian.sh adds one and updates apt"
+            fi
+            fail "'apt-get source freetype' failed (its output is above)"
+        fi
     fi
-    dsc=$(ls freetype_*.dsc | sort -V | tail -n 1)
+    dsc=$(ls freetype_*.dsc 2>/dev/null | sort -V | tail -n 1 || true)
+    [ -n "$dsc" ] || { sed 's/^/    /' "$log" >&2; fail "apt-get left no freetype_*.dsc in $work"; }
 fi
 version=$(sed -n 's/^Version: *//p' "$dsc" | head -n 1)
 [ -n "$version" ] || fail "$work/$dsc names no version"

@@ -47,7 +47,7 @@ exe="$root/build/windows/Quillor.exe"
 
 if [ -z "$screenshot" ]; then
     echo "run.sh: starting Quillor.exe on display $DISPLAY (Wine prefix build/windows/wine-user)"
-    exec bash tools/wine-run.sh --state build/windows/wine-user --timeout 0 "$exe"
+    exec bash tools/wine-run.sh --state build/windows/wine-user --timeout 0 --user-display "$exe"
 fi
 
 # A virtual display and a throw-away prefix of their own; both end with this script.

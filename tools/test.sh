@@ -30,7 +30,16 @@ done
     done
 } >build/CTestTestfile.cmake
 
-stop_wine() { bash "$root/tools/wine-run.sh" --state "$root/build/windows/wine" --stop || true; }
+# The tests' fixtures stop their prefixes; this is for a run that was cut short.
+# (wine-user, tools/run.sh's prefix, is the user's and is left alone.)
+stop_wine() {
+    local state
+    for state in "$root"/build/windows/{wine,wine-list,wine-zip,wine-app-*}/; do
+        if [ -d "$state/prefix" ]; then
+            bash "$root/tools/wine-run.sh" --state "$state" --stop || true
+        fi
+    done
+}
 trap stop_wine EXIT
 
 cd build

@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine for the build and the tests.
 #
-#   wine-run.sh --state DIR [--timeout SECONDS] PROGRAM.exe [ARGS...]
+#   wine-run.sh --state DIR [--timeout SECONDS] [--no-display | --user-display] PROGRAM.exe [ARGS...]
 #   wine-run.sh --state DIR --start     prepare the prefix and the display
 #   wine-run.sh --state DIR --stop      stop the prefix's wineserver and the display
 #
-# DIR holds one throw-away 32-bit prefix (DIR/prefix) and, when DISPLAY is not
-# set, the number of the Xvfb display started for it (1024x768, or
-# QUILLOR_XVFB_SCREEN, say 2400x1700x24). Wine's own crash handling
-# is switched off in the prefix, so a crashing program ends with an error code
-# instead of waiting in a debugger window. Every wait here is time-bound.
+# DIR holds one throw-away 32-bit prefix (DIR/prefix) and the number of the
+# Xvfb display started for it (1024x768, or QUILLOR_XVFB_SCREEN, say
+# 2400x1700x24). Programs run on that display whether or not DISPLAY is set,
+# so no window of a test ever opens on the user's screen or competes with the
+# user for the focus. --user-display runs the program on the caller's DISPLAY
+# instead (tools/run.sh, for a person to use it); --no-display runs it with no
+# X display at all (the build lists the test programs' cases that way). Wine's
+# own crash handling is switched off in the prefix, so a crashing program ends
+# with an error code instead of waiting in a debugger window. Every wait here
+# is time-bound.
 set -euo pipefail
 
 state=
 timeout_s=${QUILLOR_WINE_TIMEOUT:-300}
 action=run
+display_mode=own
 while [ $# -gt 0 ]; do
     case "$1" in
         --state)   state=$2; shift 2 ;;
         --timeout) timeout_s=$2; shift 2 ;;
         --start)   action=start; shift ;;
         --stop)    action=stop; shift ;;
+        --no-display)   display_mode=none; shift ;;
+        --user-display) display_mode=user; shift ;;
         --)        shift; break ;;
         *)         break ;;
     esac
@@ -90,7 +98,7 @@ start() {
     # the descriptor (wineserver, Xvfb) would keep the lock for ever.
     exec 9>"$state/lock"
     flock -w 300 9 || { echo "wine-run: could not lock $state" >&2; return 1; }
-    if [ -z "${DISPLAY:-}" ]; then
+    if [ "$display_mode" = own ]; then
         start_display
     fi
     prepare_prefix
@@ -98,9 +106,44 @@ start() {
 }
 
 use_display() {
-    if [ -z "${DISPLAY:-}" ] && [ -f "$state/display" ]; then
-        export DISPLAY=":$(cat "$state/display")"
+    case "$display_mode" in
+        own)  export DISPLAY=":$(cat "$state/display")" ;;
+        none) unset DISPLAY ;;
+        user) [ -n "${DISPLAY:-}" ] || { echo "wine-run: --user-display, but DISPLAY is not set" >&2; return 1; } ;;
+    esac
+}
+
+# Runs the program, its output passed on as it comes. Wine's session processes
+# (wineserver, services.exe, explorer.exe and the rest) are started by whichever
+# program needs them first and keep its standard error for as long as the
+# session lasts. Were that the caller's pipe, the caller (ctest, or a build
+# step that reads the output) would see the program end only when the whole
+# session ends, which under a busy test run can be minutes later. So the program
+# writes into files of its own; tail passes them on and stops once the program
+# has ended. A program ended by a signal ends this script with the same signal.
+run_program() {
+    local pid rc=0 relays=()
+    run_out=$(mktemp "$state/run.XXXXXX")
+    run_err=$run_out.err
+    trap 'rm -f "$run_out" "$run_err"' EXIT
+    local out=$run_out err=$run_err
+    : >"$err"
+    exec 3<&0
+    timeout -k 10 "$timeout_s" wine "$@" <&3 >"$out" 2>"$err" 3<&- &
+    pid=$!
+    exec 3<&-
+    tail -c +1 -s 0.1 -f --pid="$pid" "$out" &
+    relays+=($!)
+    tail -c +1 -s 0.1 -f --pid="$pid" "$err" >&2 &
+    relays+=($!)
+    wait "$pid" || rc=$?
+    wait "${relays[@]}" || true
+    rm -f "$out" "$err"
+    if [ "$rc" -gt 128 ] && [ "$rc" -le 159 ]; then
+        trap - "$((rc - 128))"
+        kill -s "$((rc - 128))" $$
     fi
+    return "$rc"
 }
 
 case "$action" in
@@ -118,6 +161,6 @@ case "$action" in
         [ $# -gt 0 ] || { echo "wine-run: no program given" >&2; exit 2; }
         start
         use_display
-        exec timeout -k 10 "$timeout_s" wine "$@"
+        run_program "$@"
         ;;
 esac

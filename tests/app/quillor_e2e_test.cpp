@@ -675,10 +675,11 @@ TEST_F(QuillorApp, AboutFromTheSystemMenuIsAModalBoxWithTheVersionsThatOkCloses)
 TEST_F(QuillorApp, PreviewOfTheLastOutputFollowsEachConversionAndGoesWithTheDialog) {
     StartQuillor();
     ChooseFont(kDejaVuSans);
-    // Before anything was written the command opens nothing.
-    ::PostMessageA(m_app.Dialog(), WM_SYSCOMMAND, 0x0010, 0);
-    ASSERT_TRUE(m_app.Sync());
-    EXPECT_EQ(m_app.WaitForWindow("Quillor preview - first.bmf", 500), nullptr);
+    // Before anything was written the command opens nothing; sent, it has been
+    // handled (and any window it opens made) by the time the call returns.
+    DWORD_PTR handled = 0;
+    ASSERT_TRUE(::SendMessageTimeoutA(m_app.Dialog(), WM_SYSCOMMAND, 0x0010, 0, SMTO_NORMAL, kWaitMs, &handled));
+    EXPECT_EQ(m_app.WaitForWindow("Quillor preview - first.bmf", 0), nullptr);
 
     const std::string first = OutPath("first.bmf");
     ConvertTo(first);

@@ -6,7 +6,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -313,15 +316,49 @@ TEST(ConvertFontToBmf, ReplacesAnEarlierFileWithTheNewOne) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bmf"});
 }
 
-// A device that takes no byte: the disk that is full.
+// A device that takes no byte: the disk that is full. It is opened only if it
+// is there and is the character device; it is never created (fopen "wb" would
+// leave a plain file in its place, which every later run would then write to).
 #ifdef _WIN32
 const char kFullDevice[] = "Z:\\dev\\full";
 #else
 const char kFullDevice[] = "/dev/full";
 #endif
 
-std::FILE* OpenFullDevice(const char*) {
-    return std::fopen(kFullDevice, "wb");
+std::FILE* OpenFullDevice(const char* = nullptr) {
+#ifdef _WIN32
+    HANDLE device = CreateFileA(kFullDevice, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (device != INVALID_HANDLE_VALUE) {
+        if (GetFileType(device) == FILE_TYPE_CHAR) {
+            const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(device), _O_WRONLY | _O_BINARY);
+            if (fd != -1) {
+                if (std::FILE* stream = _fdopen(fd, "wb")) {
+                    return stream;
+                }
+                _close(fd);
+                device = INVALID_HANDLE_VALUE;
+            }
+        }
+        if (device != INVALID_HANDLE_VALUE) {
+            CloseHandle(device);
+        }
+    }
+#else
+    const int fd = ::open(kFullDevice, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat status;
+    if (fd != -1 && ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) {
+        if (std::FILE* stream = ::fdopen(fd, "wb")) {
+            return stream;
+        }
+    }
+    if (fd != -1) {
+        ::close(fd);
+    }
+#endif
+    ADD_FAILURE() << kFullDevice << " is missing or is not the character device that takes no byte"
+                  << " (a plain file in its place?); the disk-full cases need the real device";
+    return nullptr;
 }
 
 // DejaVu Sans at 12 points rendered, the bytes that any output of it must
@@ -358,7 +395,7 @@ TEST_F(SaveBmfImageTest, FullDiskKeepsTheEarlierFileAndSaysSo) {
 
 TEST(WriteBmfImage, ReportsAFailedWriteEvenWhenBuffered) {
     BmfImage image;  // a header alone: small enough to sit in the stream's buffer
-    std::FILE* full = std::fopen(kFullDevice, "wb");
+    std::FILE* full = OpenFullDevice();
     ASSERT_NE(full, nullptr);
     EXPECT_FALSE(WriteBmfImage(full, image));
     std::fclose(full);

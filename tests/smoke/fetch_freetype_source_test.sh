@@ -67,6 +67,24 @@ check "failure says the series could not be applied" \
 check "no tree left after the failure" test ! -e "$work/bad/src"
 [ "$failures" -eq 0 ] || cat "$work/bad.err"
 
+# A download that fails shows what apt-get said and what to do, not a guess.
+mkdir -p "$work/bin"
+cat >"$work/bin/apt-get" <<'FAKE'
+#!/bin/sh
+echo "E: You must put some 'deb-src' URIs in your sources.list" >&2
+exit 100
+FAKE
+chmod +x "$work/bin/apt-get"
+if PATH="$work/bin:$PATH" bash "$script" "$work/nosrc/src" 2>"$work/nosrc.err"; then
+    check "failed download exits non-zero" false
+else
+    check "failed download exits non-zero" true
+fi
+check "failed download shows apt-get's message" grep -q "E: You must put some 'deb-src' URIs" "$work/nosrc.err"
+check "failed download names the missing source index" grep -q "no source index" "$work/nosrc.err"
+check "no tree left after the failed download" test ! -e "$work/nosrc/src"
+[ "$failures" -eq 0 ] || cat "$work/nosrc.err"
+
 # The FreeType this build tree compiles: Debian's whole series, CVE fixes included.
 series=$(sed -e 's/#.*//' -e 's/[[:space:]].*//' -e '/^$/d' "$built/debian/patches/series")
 check "build tree has Debian's series" test -n "$series"
