@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_names.h"
+
 std::optional<std::string> LoadBmfFile(const std::string& path, LoadedBmf& loaded) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileByName(path.c_str(), "rb");
     if (file == nullptr) {
         return "cannot read '" + path + "': " + std::strerror(errno);
     }

@@ -13,13 +13,15 @@
 
 #include <algorithm>
 
+#include "file_names.h"
+
 #ifdef _WIN32
 
 namespace {
 
 bool FileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     // No access asked: this only names the file, it neither reads nor locks it.
-    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
@@ -30,10 +32,10 @@ bool FileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) 
 }
 
 std::string SystemMessage(DWORD error) {
-    char text[256] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        text, sizeof text, nullptr);
-    std::string message(text, length);
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, sizeof text / sizeof text[0], nullptr);
+    std::string message = Utf8FromWide(std::wstring(text, length));
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
     }
@@ -54,14 +56,15 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 }
 
 std::optional<std::string> FontFileProblem(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = WideFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return "cannot read the font file: " + SystemMessage(GetLastError());
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         return "is a folder, not a font file";
     }
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return "cannot read the font file: " + SystemMessage(GetLastError());
@@ -76,7 +79,7 @@ std::optional<std::string> FontFileProblem(const std::string& path) {
 }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -87,21 +90,22 @@ bool IsFontFileName(const std::string& name);
 }  // namespace
 
 std::optional<std::string> FontFilesIn(const std::string& folder, std::vector<std::string>& fonts) {
-    WIN32_FIND_DATAA found = {};
+    WIN32_FIND_DATAW found = {};
     std::string base = folder;
     if (!base.empty() && base.back() != '\\' && base.back() != '/') {
         base += '\\';
     }
-    const HANDLE search = FindFirstFileA((base + "*").c_str(), &found);
+    const HANDLE search = FindFirstFileW(WideFromUtf8(base + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return "cannot list the folder: " + SystemMessage(GetLastError());
     }
     std::vector<std::string> names;
     do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsFontFileName(found.cFileName)) {
-            names.push_back(found.cFileName);
+        const std::string name = Utf8FromWide(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsFontFileName(name)) {
+            names.push_back(name);
         }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
@@ -119,7 +123,7 @@ std::optional<std::string> MakeFoldersFor(const std::string& path) {
     for (std::size_t at = folder.find_first_of("\\/", 1); ; at = folder.find_first_of("\\/", at + 1)) {
         const std::string part = folder.substr(0, at);
         if (!(part.size() == 2 && part[1] == ':') && !IsFolder(part)) {
-            if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            if (!CreateDirectoryW(WideFromUtf8(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
                 return part + ": cannot make the folder: " + SystemMessage(GetLastError());
             }
             if (!IsFolder(part)) {
@@ -132,17 +136,9 @@ std::optional<std::string> MakeFoldersFor(const std::string& path) {
     }
 }
 
+// Names and texts are UTF-8 already; the JSON writer replaces what is not.
 std::string ToUtf8(const std::string& text) {
-    if (text.empty()) {
-        return text;
-    }
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], wideLength);
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
-    return utf8;
+    return text;
 }
 
 #else
@@ -295,7 +291,7 @@ bool IsFontFileName(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> NamesInFile(const std::string& path, std::vector<std::string>& names) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileByName(path.c_str(), "rb");
     if (file == nullptr) {
         return std::string("cannot read the list: ") + std::strerror(errno);
     }
@@ -327,7 +323,7 @@ std::optional<std::string> FileStart(const std::string& path, std::size_t count)
     if (IsFolder(path)) {
         return std::nullopt;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFileByName(path.c_str(), "rb");
     if (file == nullptr) {
         return std::nullopt;
     }

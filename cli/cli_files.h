@@ -44,5 +44,5 @@ std::optional<std::string> MakeFoldersFor(const std::string& path);
 // The first bytes of path when it exists and is a plain file (up to count).
 std::optional<std::string> FileStart(const std::string& path, std::size_t count);
 
-// Text for a JSON document: UTF-8 (on Windows, from the system's ANSI code page).
+// Text for a JSON document: names and texts are UTF-8 inside quillorc already.
 std::string ToUtf8(const std::string& text);

@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "conversion_log.h"
-#include "file_names.h"
 
 // The core's messages kept in order, to be printed (or put in JSON) later;
-// the core says names in UTF-8, quillorc keeps them in the ANSI code page.
+// the core says names in UTF-8, as quillorc keeps them.
 class MessageList : public IConversionLog {
 public:
-    void AppendText(const std::string& text, bool, bool) override { Messages.push_back(AnsiFromUtf8(text)); }
+    void AppendText(const std::string& text, bool, bool) override { Messages.push_back(text); }
     std::vector<std::string> Messages;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+
 #include "cli_arguments.h"
 
 #ifdef _WIN32
@@ -36,6 +38,38 @@ void NoteOutputFailure() {
     }
 }
 
+#ifdef _WIN32
+// A console takes text in UTF-16: quillorc's UTF-8 is handed to it as such, so
+// that every name shows whatever the console's code page. Pipes and files get
+// the UTF-8 bytes themselves.
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
+           GetConsoleMode(handle, &mode) != 0;
+}
+
+bool WriteToConsole(HANDLE console, const char* bytes, std::size_t size) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), &wide[0], length);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+        if (!WriteConsoleW(console, wide.data() + done, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+HANDLE g_errorConsole = nullptr;   // standard error's console, when it is one
+HANDLE g_outputConsole = nullptr;  // and standard output's
+#endif
+
 }  // namespace
 
 void SetUpStandardStreams() {
@@ -45,6 +79,10 @@ void SetUpStandardStreams() {
     std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    g_errorConsole = IsConsole(error) ? error : nullptr;
+    g_outputConsole = IsConsole(output) ? output : nullptr;
 #else
     // A reader that goes away shows as a failed write (EPIPE), handled like any other.
     signal(SIGPIPE, SIG_IGN);
@@ -54,16 +92,18 @@ void SetUpStandardStreams() {
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
     // _isatty also says yes for NUL; only a console takes a progress line.
-    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR &&
-           GetConsoleMode(handle, &mode) != 0;
+    return IsConsole(GetStdHandle(STD_ERROR_HANDLE));
 #else
     return isatty(STDERR_FILENO) == 1;
 #endif
 }
 
 void WriteError(const std::string& text) {
+#ifdef _WIN32
+    if (g_errorConsole != nullptr && WriteToConsole(g_errorConsole, text.data(), text.size())) {
+        return;
+    }
+#endif
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
@@ -99,6 +139,14 @@ void PrintMessages(const std::vector<std::string>& messages, const std::string& 
 }
 
 void WriteOutput(const void* bytes, std::size_t size) {
+#ifdef _WIN32
+    if (size != 0 && g_outputConsole != nullptr) {
+        std::fflush(stdout);  // what went out before stays before
+        if (WriteToConsole(g_outputConsole, static_cast<const char*>(bytes), size)) {
+            return;
+        }
+    }
+#endif
     if (size != 0 && std::fwrite(bytes, 1, size, stdout) != size) {
         NoteOutputFailure();
     }

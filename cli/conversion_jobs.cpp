@@ -14,7 +14,6 @@
 
 #include "cli_arguments.h"
 #include "cli_face_info.h"
-#include "file_names.h"
 #include "cli_files.h"
 #include "cli_log.h"
 #include "cli_report.h"
@@ -37,8 +36,7 @@ public:
         }
         MessageList log;
         if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
-            // The core takes UTF-8 names; ours are in the ANSI code page.
-            LoadFontFace(font_, Utf8FromAnsi(request.FontPath).c_str(), request.FaceIndex, log);
+            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, log);
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
             if (!font_.FaceReady) {
@@ -101,7 +99,7 @@ public:
         }
         int error = 0;
         log.Messages = std::move(outcome.Messages);
-        outcome.Written = SaveConvertedBmf(*image_, Utf8FromAnsi(request.OutputPath).c_str(), result, log,
+        outcome.Written = SaveConvertedBmf(*image_, request.OutputPath.c_str(), result, log,
                                           OpenBmfOutputStream, &error);
         outcome.FileSize = outcome.Written ? BmfImageFileSize(*image_) : 0;
         outcome.Messages = std::move(log.Messages);

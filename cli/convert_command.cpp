@@ -16,6 +16,7 @@
 #include "cli_report.h"
 #include "conversion_limits.h"
 #include "conversion_jobs.h"
+#include "font_face.h"
 #include "proof_sheet.h"
 
 namespace {
@@ -387,7 +388,7 @@ std::string CharsetProblem(const ConvertSettings& settings, const std::string& f
         return {};  // the conversion says so in the core's words
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, font.c_str(), faceIndex, &face) == 0) {
+    if (OpenFontFaceByName(library, font.c_str(), faceIndex, &face) == 0) {
         const std::vector<std::string> choices = CharmapChoices(face);
         if (choices.empty() || choices.front() != "unicode") {
             problem = "face " + std::to_string(faceIndex) +
@@ -411,7 +412,7 @@ FontPlan PlanFont(const ConvertSettings& settings, const std::string& font) {
     if (FT_Init_FreeType(&library) == 0) {
         FT_Face probe = nullptr;
         // Index -1 only counts the faces.
-        if (FT_New_Face(library, font.c_str(), -1, &probe) == 0) {
+        if (OpenFontFaceByName(library, font.c_str(), -1, &probe) == 0) {
             count = probe->num_faces;
             FT_Done_Face(probe);
         }

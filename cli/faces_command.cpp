@@ -6,7 +6,6 @@
 #include "bmf_export.h"
 #include "cli_charset.h"
 #include "cli_commands.h"
-#include "file_names.h"
 #include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_log.h"
@@ -140,7 +139,7 @@ int RunFaces(const ParsedArguments& arguments) {
     // The first face with the core's loading, so that a bad file gets its words.
     FontState state;
     MessageList log;
-    LoadFontFace(state, Utf8FromAnsi(font).c_str(), 0, log);  // the core takes UTF-8 names
+    LoadFontFace(state, font.c_str(), 0, log);
     if (!state.FaceReady) {
         return refuse(log.Messages);
     }
@@ -148,7 +147,7 @@ int RunFaces(const ParsedArguments& arguments) {
     bool allOpened = true;
     for (long index = 1; index < state.Face->num_faces; ++index) {
         FT_Face face = nullptr;
-        if (FT_New_Face(state.Library, font.c_str(), index, &face) != 0) {
+        if (OpenFontFaceByName(state.Library, font.c_str(), index, &face) != 0) {
             FaceRow row;
             row.Index = index;
             rows.push_back(row);

@@ -166,9 +166,6 @@ std::string HeaderText(const bmf_font& font) {
 }  // namespace
 
 std::string SampleTextCodes(const std::string& text) {
-#ifdef _WIN32
-    return text;  // the system's ANSI code page already spells each character as one byte
-#else
     std::string codes;
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
@@ -188,7 +185,6 @@ std::string SampleTextCodes(const std::string& text) {
         i += static_cast<std::size_t>(length);
     }
     return codes;
-#endif
 }
 
 std::optional<std::string> MakeProofSheet(const bmf_font& font, const std::string& sampleCodes, int scale,
@@ -288,10 +284,9 @@ std::optional<std::string> WriteProofSheetPng(const ProofSheet& sheet, const std
     // Through the core's writer: an earlier sheet is only ever replaced by a
     // whole one, and an interrupted run leaves no part of one.
     int error = 0;
-    // The core takes UTF-8 names; ours are in the ANSI code page.
-    switch (WriteOutputFile(Utf8FromAnsi(path).c_str(), png.data(), png.size(), OpenOutputStream, &error)) {
+    switch (WriteOutputFile(path.c_str(), png.data(), png.size(), OpenOutputStream, &error)) {
     case OutputFileResult::Written: return std::nullopt;
-    case OutputFileResult::NotWrittenInPlace: std::remove(path.c_str()); break;
+    case OutputFileResult::NotWrittenInPlace: RemoveFileByName(path.c_str()); break;
     default: break;
     }
     return path + ": cannot write: " + (error != 0 ? std::string(std::strerror(error)) : std::string("unknown error"));

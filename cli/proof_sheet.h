@@ -47,9 +47,9 @@ struct ProofSheetLayout {
     int TextLines = 0;
 };
 
-// The sample text's codes: bytes as given; outside Windows, text that is
-// UTF-8 is decoded and each character up to U+00FF becomes its code (the
-// Latin-1 codes of the dialog's fonts), others '?'.
+// The sample text's codes: text that is UTF-8 (as quillorc keeps its words)
+// is decoded and each character up to U+00FF becomes its code (the Latin-1
+// codes of the dialog's fonts), others '?'; other text's bytes are the codes.
 std::string SampleTextCodes(const std::string& text);
 
 // Draws the sheet at scale (1 to kMaxSheetScale). A message when the sheet

@@ -1,7 +1,6 @@
 // quillorc: the conversion core on the command line. Finds the command and
 // hands it its parsed arguments; --help and --version are answered here.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include <windows.h>
 
 #include "cli_command_line.h"
+#include "file_names.h"
 #endif
 
 #include <ft2build.h>
@@ -68,26 +68,13 @@ bool WantsHelp(const std::vector<std::string>& words) {
 }
 
 #ifdef _WIN32
-// The words as the system's ANSI code page spells them, which is what FreeType
-// and the C runtime open files by; a character it cannot hold would become a
-// look-alike that may name another file, so it is refused instead.
-bool CommandLineWords(std::vector<std::string>& words, std::string& error) {
-    const std::vector<std::wstring> wide = SplitCommandLine(GetCommandLineW());
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-        BOOL lossy = FALSE;
-        const int length =
-            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i].c_str(), -1, nullptr, 0, nullptr, &lossy);
-        std::string word(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i].c_str(), -1, &word[0], length, nullptr, &lossy);
-        word.resize(std::strlen(word.c_str()));
-        if (lossy) {
-            error = "argument " + std::to_string(i + 1) + " ('" + word +
-                    "') holds characters that this system's code page cannot spell; FreeType could not open it";
-            return false;
-        }
-        words.push_back(word);
+// The words of the UTF-16 command line in UTF-8, which is how quillorc keeps
+// names and texts; the file system gets them back in UTF-16, so every name it
+// can hold opens, whatever the system's code page.
+void CommandLineWords(std::vector<std::string>& words) {
+    for (const std::wstring& word : SplitCommandLine(GetCommandLineW())) {
+        words.push_back(Utf8FromWide(word));
     }
-    return true;
 }
 #else
 bool CommandLineWords(int argc, char** argv, std::vector<std::string>& words) {
@@ -137,10 +124,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     (void)argc;
     (void)argv;
-    std::string error;
-    if (!CommandLineWords(words, error)) {
-        return ReportUsageError(error, nullptr);
-    }
+    CommandLineWords(words);
 #else
     CommandLineWords(argc, argv, words);
 #endif

@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "file_names.h"
 #else
 #include <fcntl.h>
 #include <poll.h>
@@ -87,15 +89,17 @@ QuillorcRun RunQuillorc(const std::vector<std::string>& args, const OutputTo& ou
         out.Pipe = nullptr;
     }
     HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul;
     startup.hStdOutput = outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION info = {};
-    const BOOL started = CreateProcessA(QUILLORC_PATH, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, nullptr, &startup, &info);
+    // The words are UTF-8, as quillorc keeps them; it is given them in UTF-16.
+    std::wstring wideLine = WideFromUtf8(commandLine);
+    const BOOL started = CreateProcessW(WideFromUtf8(QUILLORC_PATH).c_str(), &wideLine[0], nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     CloseHandle(nul);

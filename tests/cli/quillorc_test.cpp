@@ -28,6 +28,7 @@
 #include "cli_command_line.h"
 #include "cli_commands.h"
 #include "conversion_test_support.h"
+#include "file_names.h"
 #include "font_face.h"
 #include "quillor_version.h"
 #include "quillorc_runner.h"
@@ -589,18 +590,131 @@ TEST(QuillorcFaces, CountsTheCodesThatTheCharsetMaps) {
     EXPECT_NE(table.Out.find("191 of 256"), std::string::npos) << table.Out;
 }
 
-TEST(QuillorcConvert, PathsWithSpacesAndNonAsciiCharacters) {
+// Files by UTF-8 names, as quillorc takes them (through UTF-16 on Windows, so
+// that names outside the ANSI code page open too).
+void MakeNamedFolder(const std::string& path) {
+#ifdef _WIN32
+    CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr);
+#else
+    std::filesystem::create_directories(path);
+#endif
+}
+
+void WriteNamed(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = OpenFileByName(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    std::fclose(file);
+}
+
+std::vector<std::uint8_t> ReadNamed(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (std::FILE* file = OpenFileByName(path.c_str(), "rb")) {
+        std::uint8_t chunk[65536];
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// A name in the code page's own letters, and names that no single-byte code
+// page holds (Cyrillic beside CJK): each opens, converts to the very bytes of
+// the plain name's conversion, and is said back as given, in text and JSON.
+struct NamedFilesCase {
+    const char* Label;
+    const char* Folder;  // made by the test, the font copied into it
+    const char* Font;
+    const char* Output;  // its folder made by quillorc
+};
+
+class NamedFilesTest : public testing::TestWithParam<NamedFilesCase> {};
+
+TEST_P(NamedFilesTest, ConvertFacesAndInfoTakeTheNameAsGiven) {
+    const NamedFilesCase& c = GetParam();
     TempFolder folder;
-    std::filesystem::create_directory(folder.Path / "fonts and more");
-    const std::string font = folder.File("fonts and more") + "/Sans \xC3\xA9t\xC3\xA9.ttf";
-    // Byte for byte the name that the program is given (on Windows, in the ANSI code page).
-    quillor_test::WriteBytes(font, quillor_test::ReadBytes(kSans));
-    const std::string output = folder.File("sortie \xC3\xA0 12 points.bmf");
+    const std::string base = folder.Path.string() + "/";
+    MakeNamedFolder(base + c.Folder);
+    const std::string font = base + c.Folder + "/" + c.Font;
+    WriteNamed(font, quillor_test::ReadBytes(kSans));
+    const std::string output = base + c.Output;
+
     const QuillorcRun run = RunQuillorc({"convert", font, "-o", output, "--json"});
-    EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_TRUE(quillor_test::ReadBytes(output) == CoreConvert(kSans, 0, 768, 72).Bytes);
-    const nlohmann::json document = quillor_test::OutputJson(run, "convert");
-    EXPECT_EQ(document.at("outputs")[0].at("written"), true);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(ReadNamed(output) == CoreConvert(kSans, 0, 768, 72).Bytes);
+    const nlohmann::json outputs = quillor_test::OutputJson(run, "convert").at("outputs");
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].at("written"), true);
+    EXPECT_EQ(outputs[0].at("path"), output);
+    EXPECT_EQ(outputs[0].at("font"), font);
+    // Standard error is a pipe here: the name's UTF-8 bytes.
+    const QuillorcRun text = RunQuillorc({"convert", font, "-o", output});
+    EXPECT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_NE(text.Err.find("Wrote " + output + ": "), std::string::npos) << text.Err;
+
+    const QuillorcRun faces = RunQuillorc({"faces", font, "--json"});
+    ASSERT_EQ(faces.ExitCode, 0) << faces.Err;
+    const nlohmann::json described = quillor_test::OutputJson(faces, "faces");
+    EXPECT_EQ(described.at("font"), font);
+    ASSERT_EQ(described.at("faces").size(), 1u);
+    EXPECT_EQ(described.at("faces")[0].at("family"), "DejaVu Sans");
+
+    const QuillorcRun info = RunQuillorc({"info", output});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err;
+    const std::vector<std::string> lines = Lines(info.Out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind(output + ": ", 0), 0u) << lines[0];
+    const QuillorcRun infoJson = RunQuillorc({"info", output, "--json"});
+    ASSERT_EQ(infoJson.ExitCode, 0) << infoJson.Err;
+    EXPECT_EQ(quillor_test::OutputJson(infoJson, "info").at("path"), output);
+
+    // A missing file of such a name is named in its message.
+    const std::string missing = base + c.Folder + "/" + "missing " + c.Font;
+    const QuillorcRun refused = RunQuillorc({"convert", missing, "-o", output + ".x"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Err.rfind("quillorc: " + missing + ": cannot read the font file", 0), 0u) << refused.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NamedFilesTest,
+    testing::Values(
+        NamedFilesCase{"Latin1", "fonts and more", "Sans \xC3\xA9t\xC3\xA9.ttf", "sortie \xC3\xA0 12 points.bmf"},
+        NamedFilesCase{"CyrillicAndCjk", "Шрифты", "Вид Sans.ttf", "出力/字体 12.bmf"},
+        NamedFilesCase{"CjkFolderCyrillicOutput", "字体", "サンズ.ttf", "Выход/Шрифт.bmf"}),
+    [](const testing::TestParamInfo<NamedFilesCase>& info) { return std::string(info.param.Label); });
+
+// A folder, a list of fonts and {name} with names outside the code page: the
+// folder's listing, the list file's lines and the output's folders by them.
+TEST(QuillorcConvert, BatchNamesFromFontFilesOutsideTheCodePage) {
+    TempFolder folder;
+    const std::string base = folder.Path.string() + "/";
+    MakeNamedFolder(base + "Шрифты");
+    const std::vector<std::uint8_t> sans = quillor_test::ReadBytes(kSans);
+    WriteNamed(base + "Шрифты/Обычный.ttf", sans);
+    WriteNamed(base + "Шрифты/宋体.ttf", sans);
+    const std::string listed = base + "Шрифты/Обычный.ttf\n";
+    WriteNamed(base + "список.txt", std::vector<std::uint8_t>(listed.begin(), listed.end()));
+    const QuillorcRun run = RunQuillorc({"convert", base + "Шрифты", "@" + base + "список.txt", "-o",
+                                         base + "вывод/{name}-{size}.bmf", "--size", "13", "-j", "2", "--json"});
+    ASSERT_EQ(run.ExitCode, 2) << run.Err;  // the list names a font of the folder again: one output twice
+    const QuillorcRun batch = RunQuillorc({"convert", base + "Шрифты", "-o", base + "вывод/{name}-{size}.bmf",
+                                           "--size", "13", "-j", "2", "--json"});
+    ASSERT_EQ(batch.ExitCode, 0) << batch.Err;
+    const nlohmann::json outputs = quillor_test::OutputJson(batch, "convert").at("outputs");
+    ASSERT_EQ(outputs.size(), 2u);
+    const std::vector<std::uint8_t> core = CoreConvert(kSans, 0, 832, 72).Bytes;
+    const char* const names[] = {"Обычный", "宋体"};  // sorted by their bytes
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string path = base + "вывод/" + names[i] + "-13.bmf";
+        SCOPED_TRACE(path);
+        EXPECT_EQ(outputs[i].at("path"), path);
+        EXPECT_TRUE(ReadNamed(path) == core);
+    }
+    const QuillorcRun fromList = RunQuillorc({"convert", "@" + base + "список.txt", "-o",
+                                              base + "из списка/{name}.bmf", "--size", "13"});
+    ASSERT_EQ(fromList.ExitCode, 0) << fromList.Err;
+    EXPECT_TRUE(ReadNamed(base + "из списка/Обычный.bmf") == core);
 }
 
 TEST(QuillorcHelp, ListsEveryOptionOfEveryCommandWithItsDefault) {

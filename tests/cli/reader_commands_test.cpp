@@ -255,7 +255,6 @@ TEST(QuillorcPreview, SampleTextLinesFollowTheFontsLineAdvance) {
     }
 }
 
-#ifndef _WIN32
 TEST(QuillorcPreview, Utf8SampleTextBecomesLatin1Codes) {
     TempFolder folder;
     const std::string bmf = folder.File("small.bmf");
@@ -269,7 +268,6 @@ TEST(QuillorcPreview, Utf8SampleTextBecomesLatin1Codes) {
     EXPECT_EQ(image.At(layout.TextLeft, layout.TextTop + 0), kBlack);
     EXPECT_EQ(image.At(layout.TextLeft + 1, layout.TextTop + 1), kBlack);
 }
-#endif
 
 TEST(QuillorcPreview, RefusesAndWritesNothing) {
     TempFolder folder;
