@@ -96,20 +96,7 @@ public:
 
     // Every message of the program's own windows runs inside the crash guard's reach.
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        struct Call {
-            HWND Window;
-            UINT Message;
-            WPARAM WParam;
-            LPARAM LParam;
-            LRESULT Result;
-        } call = {hWnd, uMsg, wParam, lParam, 0};
-        quillor_platform::RunGuarded(
-            [](void* context) {
-                Call& c = *static_cast<Call*>(context);
-                c.Result = DispatchToObject(c.Window, c.Message, c.WParam, c.LParam);
-            },
-            &call);
-        return call.Result;
+        return quillor_platform::DispatchGuarded<LRESULT, DispatchToObject>(hWnd, uMsg, wParam, lParam);
     }
 
     static LRESULT DispatchToObject(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -242,20 +229,7 @@ public:
     }
 
     static INT_PTR CALLBACK DialogProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-        struct Call {
-            HWND Window;
-            UINT Message;
-            WPARAM WParam;
-            LPARAM LParam;
-            INT_PTR Result;
-        } call = {hWnd, uMsg, wParam, lParam, FALSE};
-        quillor_platform::RunGuarded(
-            [](void* context) {
-                Call& c = *static_cast<Call*>(context);
-                c.Result = DispatchToObject(c.Window, c.Message, c.WParam, c.LParam);
-            },
-            &call);
-        return call.Result;
+        return quillor_platform::DispatchGuarded<INT_PTR, DispatchToObject>(hWnd, uMsg, wParam, lParam);
     }
 
     static INT_PTR DispatchToObject(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

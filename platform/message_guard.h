@@ -6,6 +6,8 @@
 // directly.
 #pragma once
 
+#include <windows.h>
+
 namespace quillor_platform {
 
 typedef void (*MessageWork)(void* context);
@@ -16,5 +18,25 @@ void SetMessageGuard(MessageGuard guard);
 
 // Runs work(context), through the guard when one is set.
 void RunGuarded(MessageWork work, void* context);
+
+// Dispatch(window, message, wParam, lParam) run through RunGuarded: the body
+// of a window or dialog procedure whose messages the guard is to reach.
+template <typename Result, Result (*Dispatch)(HWND, UINT, WPARAM, LPARAM)>
+Result DispatchGuarded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    struct Call {
+        HWND Window;
+        UINT Message;
+        WPARAM WParam;
+        LPARAM LParam;
+        Result Value;
+    } call = {window, message, wParam, lParam, Result()};
+    RunGuarded(
+        [](void* context) {
+            Call& c = *static_cast<Call*>(context);
+            c.Value = Dispatch(c.Window, c.Message, c.WParam, c.LParam);
+        },
+        &call);
+    return call.Value;
+}
 
 }  // namespace quillor_platform

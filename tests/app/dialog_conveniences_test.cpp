@@ -674,7 +674,9 @@ TEST_F(MainDialogExtras, PreviewOpensAtTheLargestZoomThatFitsBesideTheDialogAndT
         ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_LEFT, 1);
         EXPECT_EQ(position(SB_HORZ), 0);
         ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_END, 1);
-        SCROLLINFO info = {sizeof info, SIF_ALL};
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
         ::GetScrollInfo(preview.m_hWnd, SB_VERT, &info);
         EXPECT_EQ(info.nPos, info.nMax - static_cast<int>(info.nPage) + 1) << "End goes to the bottom";
         ::SendMessageA(preview.m_hWnd, WM_KEYDOWN, VK_RIGHT, 1);
