@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "cli_arguments.h"
-#include "cli_face_info.h"
 #include "cli_files.h"
 #include "cli_log.h"
 #include "font_face.h"
@@ -32,48 +30,17 @@ std::optional<std::string> WriteText(const std::string& path, const std::string&
 ConversionOutcome WriteCFontOutput(const CFontOutputRequest& request, const BmfRenderOptions& render) {
     ConversionOutcome outcome;
     const ConversionRequest& conversion = request.Conversion;
-    if (!conversion.FontProblem.empty()) {
-        outcome.FontFailed = true;
-        outcome.Problem = conversion.FontProblem;
-        return outcome;
-    }
     MessageList log;
     FontState font;
-    LoadFontFace(font, conversion.FontPath.c_str(), conversion.FaceIndex, log);
-    if (!font.FaceReady) {
-        outcome.FontFailed = true;
-        outcome.Messages = std::move(log.Messages);
-        return outcome;
-    }
-    // The core's one entry, rendering only: the C writer takes the image.
-    BmfConversionRequest rendering;
-    rendering.Height = conversion.Height;
-    rendering.Dpi = conversion.Dpi;
-    rendering.Options = render;
     std::unique_ptr<BmfImage> image(new BmfImage());
-    const BmfConversionResult result = ConvertFontToBmf(font, rendering, nullptr, *image, log);
-    outcome.Rendered = result.Rendered;
-    if (!outcome.Rendered) {
-        const bool sizeRefused =
-            !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
-        const std::string hint = font.FaceReady && sizeRefused ? BitmapSizesHint(font.Face) : std::string();
-        if (!hint.empty()) log.Messages.push_back(hint);
-        outcome.Messages = std::move(log.Messages);
+    BmfConversionResult result;
+    // The core's one entry, rendering only: the C writer takes the image.
+    if (!RenderRequest(conversion, render, font, false, *image, log, outcome, result)) {
         return outcome;
     }
-    outcome.GlyphCount = result.GlyphCount;
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (render.Characters[code] != kBmfNoCharacter && !image->Available[code]) {
-            outcome.Missing.push_back(code);
-        }
-    }
-    outcome.Header = image->Header;
     if (conversion.Strict && !outcome.Missing.empty()) {
         outcome.Messages = std::move(log.Messages);
-        outcome.Problem = "--strict: " + std::to_string(outcome.Missing.size()) +
-                          (outcome.Missing.size() == 1 ? " code" : " codes") + " asked for " +
-                          (outcome.Missing.size() == 1 ? "has" : "have") + " no glyph (" +
-                          CodeRanges(outcome.Missing) + "), so the file is not written";
+        outcome.Problem = StrictRefusal(outcome.Missing);
         return outcome;
     }
     // The size's own metrics, which FreeType scaled when the size was set.

@@ -19,6 +19,57 @@
 #include "cli_report.h"
 #include "font_face.h"
 
+bool RenderRequest(const ConversionRequest& request, const BmfRenderOptions& options, FontState& font, bool faceOpen,
+                   BmfImage& image, MessageList& log, ConversionOutcome& outcome, BmfConversionResult& result) {
+    if (!request.FontProblem.empty()) {
+        outcome.FontFailed = true;
+        outcome.Problem = request.FontProblem;
+        return false;
+    }
+    if (!faceOpen) {
+        LoadFontFace(font, request.FontPath.c_str(), request.FaceIndex, log);
+        if (!font.FaceReady) {
+            // The load said why; "no font loaded" on top would add nothing.
+            outcome.FontFailed = true;
+            outcome.Messages = std::move(log.Messages);
+            return false;
+        }
+    }
+    BmfConversionRequest conversion;
+    conversion.Height = request.Height;
+    conversion.Dpi = request.Dpi;
+    conversion.Options = options;
+    result = ConvertFontToBmf(font, conversion, nullptr, image, log);
+    outcome.Rendered = result.Rendered;
+    if (!outcome.Rendered) {
+        // The sizes a bitmap face takes, where the size was what it refused.
+        const bool sizeRefused =
+            !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
+        if (font.FaceReady && sizeRefused) {
+            const std::string hint = BitmapSizesHint(font.Face);
+            if (!hint.empty()) {
+                log.Messages.push_back(hint);
+            }
+        }
+        outcome.Messages = std::move(log.Messages);
+        return false;
+    }
+    outcome.GlyphCount = result.GlyphCount;
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        if (options.Characters[code] != kBmfNoCharacter && !image.Available[code]) {
+            outcome.Missing.push_back(code);
+        }
+    }
+    outcome.Header = image.Header;
+    return true;
+}
+
+std::string StrictRefusal(const std::vector<int>& missing) {
+    return "--strict: " + std::to_string(missing.size()) + (missing.size() == 1 ? " code" : " codes") +
+           " asked for " + (missing.size() == 1 ? "has" : "have") + " no glyph (" + CodeRanges(missing) +
+           "), so the file is not written";
+}
+
 namespace {
 
 // One job's font and working image, kept from one request to the next while
@@ -29,60 +80,23 @@ public:
 
     ConversionOutcome Convert(const ConversionRequest& request) {
         ConversionOutcome outcome;
-        if (!request.FontProblem.empty()) {
-            outcome.FontFailed = true;
-            outcome.Problem = request.FontProblem;
-            return outcome;
-        }
         MessageList log;
-        if (!font_.FaceReady || request.FontPath != fontPath_ || request.FaceIndex != faceIndex_) {
-            LoadFontFace(font_, request.FontPath.c_str(), request.FaceIndex, log);
+        BmfConversionResult result;
+        const bool faceOpen = font_.FaceReady && request.FontPath == fontPath_ && request.FaceIndex == faceIndex_;
+        if (!faceOpen) {
             fontPath_ = request.FontPath;
             faceIndex_ = request.FaceIndex;
-            if (!font_.FaceReady) {
-                // The load said why; "no font loaded" on top would add nothing.
-                outcome.FontFailed = true;
-                outcome.Messages = std::move(log.Messages);
-                return outcome;
-            }
         }
-        BmfConversionRequest conversion;
-        conversion.Height = request.Height;
-        conversion.Dpi = request.Dpi;
-        conversion.Options = options_;
-        BmfConversionResult result =
-            ConvertFontToBmf(font_, conversion, nullptr, *image_, log);  // rendered; saved below
-        outcome.Rendered = result.Rendered;
-        if (!outcome.Rendered) {
-            // The sizes a bitmap face takes, where the size was what it refused.
-            const bool sizeRefused =
-                !log.Messages.empty() && log.Messages.back().rfind("Error writing font - cannot set size", 0) == 0;
-            if (font_.FaceReady && sizeRefused) {
-                const std::string hint = BitmapSizesHint(font_.Face);
-                if (!hint.empty()) {
-                    log.Messages.push_back(hint);
-                }
-            }
-            outcome.Messages = std::move(log.Messages);
+        if (!RenderRequest(request, options_, font_, faceOpen, *image_, log, outcome, result)) {
             return outcome;
         }
-        for (int code = 0; code < kBmfCodeCount; ++code) {
-            outcome.GlyphCount += image_->Available[code] ? 1 : 0;
-            if (options_.Characters[code] != kBmfNoCharacter && !image_->Available[code]) {
-                outcome.Missing.push_back(code);
-            }
-        }
-        outcome.Header = image_->Header;
         if (ReportEmptyBmfImage(*image_, log)) {
             outcome.Messages = std::move(log.Messages);
             return outcome;
         }
         outcome.Messages = std::move(log.Messages);
         if (request.Strict && !outcome.Missing.empty()) {
-            outcome.Problem = "--strict: " + std::to_string(outcome.Missing.size()) +
-                              (outcome.Missing.size() == 1 ? " code" : " codes") + " asked for " +
-                              (outcome.Missing.size() == 1 ? "has" : "have") + " no glyph (" +
-                              CodeRanges(outcome.Missing) + "), so the file is not written";
+            outcome.Problem = StrictRefusal(outcome.Missing);
             return outcome;
         }
         if (request.KeepBytes) {

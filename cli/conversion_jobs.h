@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bmf_export.h"
+#include "cli_log.h"
 #include "conversion_limits.h"
+#include "font_face.h"
 
 struct ConversionRequest {
     std::string FontPath;
@@ -47,6 +49,17 @@ struct ConversionCallbacks {
     // Called on the calling thread whenever the number of finished requests grows.
     std::function<void(std::size_t done, std::size_t total)> Progress;
 };
+
+// What every output does first, through the core's one entry with no path:
+// the face (opened unless faceOpen says font holds it already), the image
+// rendered, and in outcome what came of it: the sizes a bitmap face takes when
+// the size was refused, the glyphs, the codes asked for that have no glyph.
+// False when there is nothing to write; outcome then says why.
+bool RenderRequest(const ConversionRequest& request, const BmfRenderOptions& options, FontState& font, bool faceOpen,
+                   BmfImage& image, MessageList& log, ConversionOutcome& outcome, BmfConversionResult& result);
+
+// --strict's reason for not writing a file that lacks the codes missing.
+std::string StrictRefusal(const std::vector<int>& missing);
 
 // Runs every request with at most jobs threads (1: on the calling thread).
 std::vector<ConversionOutcome> RunConversions(const std::vector<ConversionRequest>& requests,
