@@ -96,7 +96,7 @@ void AppendBlock(const FT_Bitmap& bitmap, std::vector<std::uint8_t>& blocks) {
     }
     const long step = bitmap.pitch;
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && step == static_cast<long>(width)) {
-        // Already packed (FreeType's own rendering): one copy.
+        // Already packed, as FreeType renders outlines: one copy.
         blocks.insert(blocks.end(), bitmap.buffer, bitmap.buffer + static_cast<std::size_t>(width) * rows);
         return;
     }
@@ -107,10 +107,6 @@ void AppendBlock(const FT_Bitmap& bitmap, std::vector<std::uint8_t>& blocks) {
     }
     std::uint8_t coverage[kBmfMaxBitmapSide];
     for (unsigned y = 0; y < rows; ++y, row += step) {
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            blocks.insert(blocks.end(), row, row + width);
-            continue;
-        }
         for (unsigned x = 0; x < width; ++x) {
             coverage[x] = CoverageAt(bitmap, row, x);
         }
