@@ -408,11 +408,11 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     if (!SelectBmfCharmap(face, options.Charmap, characters, log)) {
         return false;
     }
-    // Room for an em square a code, so that the blocks are seldom moved while
-    // they grow: each move would copy them all into memory fresh from the system.
-    const std::size_t side = std::min<std::size_t>(std::max(face->size->metrics.x_ppem, face->size->metrics.y_ppem),
-                                                   kBmfMaxBitmapSide);
-    image.Blocks.reserve(kBmfCodeCount * (kBmfBlockHeaderSize + side * side));
+    // Room for the largest blocks a file can hold (16 MB, only as much of it
+    // touched as the glyphs fill), so that the array never moves: a move would
+    // copy every block into memory fresh from the system, and an image that
+    // converts one size after another would take a larger array each time.
+    image.Blocks.reserve(kBmfCodeCount * (kBmfBlockHeaderSize + kBmfMaxBitmapSide * kBmfMaxBitmapSide));
 
     const FT_Int32 loadFlags = LoadFlags(options.Hinting);
     const FT_Render_Mode renderMode = options.Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
