@@ -117,8 +117,8 @@ bool WriteBmfImage(std::FILE* file, const BmfImage& image);
 using BmfStreamOpener = OutputStreamOpener;
 std::FILE* OpenBmfOutputStream(const char* path);
 
-// Builds the file in memory and writes it with one checked write: to a file
-// beside outputPath that then takes its place, so that an earlier file there
+// Writes the file straight from the image, header and records, then the
+// blocks, each write checked: to a file beside outputPath that then takes its place, so that an earlier file there
 // is only ever replaced by a complete one, or, where the platform cannot
 // replace it, to outputPath itself (see WriteOutputFile). Logs the outcome;
 // true when the file is complete.
