@@ -123,11 +123,17 @@ void BM_RenderBmfImage(benchmark::State& state) {
     }
 }
 
+// FreeType on its own: the face opened by FreeType itself (it maps the file),
+// each glyph loaded and rendered once.
 void BM_FreeTypeLoadRenderOnce(benchmark::State& state) {
     FontState font;
     OpenFace(font, state);
     const int height = static_cast<int>(state.range(0)) * 64;
-    FT_Face face = font.Face;
+    FT_Face face = nullptr;
+    if (FT_New_Face(font.Library, kFont, 0, &face) != 0) {
+        state.SkipWithError("FreeType cannot open DejaVuSans.ttf");
+        return;
+    }
     for (auto _ : state) {
         FT_Set_Char_Size(face, 0, height, 72, 72);
         for (FT_ULong code = 0; code < 256; ++code) {
@@ -138,6 +144,7 @@ void BM_FreeTypeLoadRenderOnce(benchmark::State& state) {
             }
         }
     }
+    FT_Done_Face(face);
 }
 
 // 24 sizes from 8 to 255 points, one file each, with state.range(0) jobs.

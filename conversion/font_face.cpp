@@ -1,6 +1,7 @@
 #include "font_face.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "file_names.h"
@@ -27,7 +28,45 @@ bool IsEmptyFile(const char* path) {
     return empty;
 }
 
-// A font file FreeType reads through our own stdio stream.
+// Fonts up to this size are read into memory whole when they are opened:
+// FreeType then takes its frames straight from the buffer instead of seeking
+// and reading for every table and glyph (some two thousand calls for 256
+// glyphs of DejaVu Sans), and the face reads one snapshot of the file even if
+// another program replaces it meanwhile. Larger files are read piece by piece
+// as FreeType asks for them.
+constexpr long kWholeFileLimit = 32L << 20;
+
+void CloseMemoryStream(FT_Stream stream) {
+    std::free(stream->base);
+    delete stream;
+}
+
+// A stream over the whole file in memory (FreeType reads a stream without a
+// read function from its base); null when the file cannot be read or there is
+// no memory for it.
+FT_Stream ReadWholeFile(std::FILE* file, long size) {
+    unsigned char* bytes = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    if (std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+        std::free(bytes);
+        return nullptr;
+    }
+    FT_Stream stream = new (std::nothrow) FT_StreamRec();
+    if (stream == nullptr) {
+        std::free(bytes);
+        return nullptr;
+    }
+    stream->base = bytes;
+    stream->size = static_cast<unsigned long>(size);
+    stream->pos = 0;
+    stream->read = nullptr;
+    stream->close = CloseMemoryStream;
+    return stream;
+}
+
+// A larger font file FreeType reads through our own stdio stream.
 struct FileStream {
     FT_StreamRec Stream;
     std::FILE* File;
@@ -69,6 +108,17 @@ FT_Error OpenFontFaceByName(FT_Library library, const char* fontPath, FT_Long fa
         std::fclose(file);
         return FT_Err_Cannot_Open_Stream;
     }
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_STREAM;
+    if (size > 0 && size <= kWholeFileLimit) {
+        args.stream = ReadWholeFile(file, size);
+        std::fclose(file);
+        if (args.stream == nullptr) {
+            return FT_Err_Cannot_Open_Stream;
+        }
+        // FreeType owns the stream from here, as below.
+        return FT_Open_Face(library, &args, faceIndex, face);
+    }
     FileStream* source = new (std::nothrow) FileStream();
     if (source == nullptr) {
         std::fclose(file);
@@ -81,8 +131,6 @@ FT_Error OpenFontFaceByName(FT_Library library, const char* fontPath, FT_Long fa
     source->Stream.read = ReadFileStream;
     source->Stream.close = CloseFileStream;
 
-    FT_Open_Args args = {};
-    args.flags = FT_OPEN_STREAM;
     args.stream = &source->Stream;
     // From here FreeType owns the stream: it closes it when the face is done,
     // or at once when the open fails.
