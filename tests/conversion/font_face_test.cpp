@@ -1,6 +1,7 @@
 // Opening and closing the face: states, messages and the last face index that opened.
 #include <gtest/gtest.h>
 
+#include "bmf_export.h"
 #include "conversion_test_support.h"
 #include "font_face.h"
 
@@ -8,6 +9,7 @@ namespace {
 
 using quillor_test::CapturingLog;
 using quillor_test::Fixture;
+using quillor_test::TempFolder;
 
 const char kUnsupported[] =
     "Error reading font - it could be opened and read, but it appears ... that its font format is unsupported :(";
@@ -134,6 +136,32 @@ TEST(LoadFontFace, FailedLibraryStartLogsOnceAndHoldsNoHandle) {
     EXPECT_EQ(loaded, 0);
     FreeFontFace(font);  // nothing left to release
     EXPECT_EQ(log.Messages.size(), 1u);
+}
+
+// Fonts are read into memory whole up to 32 MB and piece by piece above that:
+// the same font behind 33 MB of padding (TrueType reads its tables by offset)
+// converts to the same bytes either way.
+TEST(FontFileReading, AFileTooLargeToReadWholeConvertsTheSame) {
+    TempFolder folder;
+    std::vector<std::uint8_t> bytes = quillor_test::ReadBytes(quillor_test::kDejaVuSans);
+    ASSERT_FALSE(bytes.empty());
+    bytes.resize(bytes.size() + (33u << 20));
+    const std::string padded = folder.File("padded.ttf");
+    quillor_test::WriteBytes(padded, bytes);
+
+    std::vector<std::uint8_t> written[2];
+    const std::string fonts[2] = {quillor_test::kDejaVuSans, padded};
+    for (int i = 0; i < 2; ++i) {
+        FontState font;
+        CapturingLog log;
+        LoadFontFace(font, fonts[i].c_str(), 0, log);
+        ASSERT_TRUE(font.FaceReady) << fonts[i];
+        const std::string out = folder.File(i == 0 ? "whole.bmf" : "pieces.bmf");
+        ConvertFontToBmf(font, 12 * 64, 72, out.c_str(), log);
+        written[i] = quillor_test::ReadBytes(out);
+    }
+    EXPECT_GT(written[0].size(), 8u);
+    EXPECT_EQ(written[0], written[1]);
 }
 
 TEST(FreeFontFace, ReleasesAfterFailedOpenAndIsHarmlessTwice) {
