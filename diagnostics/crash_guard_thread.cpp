@@ -4,15 +4,11 @@
 #include "crash_report.h"
 #include "dbghelp_binding.h"
 #include "error_dialog.h"
+#include "reporter_link.h"
 
 namespace {
 
 constexpr SIZE_T GuardStackSize = 1 << 20;
-// How long a failure waits for the guard to take it (the symbol handler's
-// set-up takes a few seconds under Wine), and as long again to show it. A guard
-// that has not shown it by then is stuck (on a lock that the failing thread
-// holds, say): the failing thread then shows what there is itself.
-constexpr DWORD ShowWaitMs = 30000;
 // How long a failing thread answers sent messages, so that its windows can be
 // disabled; it runs none of its own code after that.
 constexpr DWORD AnswerSentMessagesMs = 10000;
@@ -30,12 +26,7 @@ struct FailureRequest {
     DWORD ThreadId;
 };
 
-struct OtherFailure {
-    DWORD ThreadId;
-    DWORD Code;
-    LONG volatile Filled;
-};
-constexpr LONG OtherFailureRoom = 8;
+constexpr LONG OtherFailureRoom = LinkOtherFailureRoom;
 
 HANDLE GuardThread;
 DWORD volatile GuardThreadId;
@@ -52,14 +43,13 @@ LONG volatile RequestState;
 LONG volatile Choice;
 FailureRequest Request;
 
-OtherFailure OtherFailures[OtherFailureRoom];
-LONG volatile OtherFailureCount;
 LONG OtherFailuresWritten;  // guard thread only
 LONG OtherFailuresCounted;  // beyond the room: only counted, guard thread only
 HWND volatile ErrorDialogWindow;
 LONG volatile ReportShown;
 
 void Serve() {
+    NoteGuardProgress();
     FailingThreadHandle = Request.Thread;
     ReportedThreadId = Request.ThreadId;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
@@ -105,7 +95,10 @@ void WaitForTheFirstWindow() {
 // static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
     WaitForTheFirstWindow();
+    StartCrashReporter();
+    NoteGuardProgress();
     Prepare();
+    NoteGuardProgress();
     SetEvent(SettledEvent);
     for (;;) {
         WaitForSingleObject(RequestEvent, INFINITE);
@@ -125,11 +118,12 @@ DWORD WINAPI StandInMain(void*) {
 }
 
 void RecordOtherFailure(DWORD threadId, DWORD code) {
-    LONG slot = InterlockedIncrement(&OtherFailureCount) - 1;
+    ReporterLinkBlock& link = Link();
+    LONG slot = InterlockedIncrement(&link.OtherFailureCount) - 1;
     if (slot < OtherFailureRoom) {
-        OtherFailures[slot].ThreadId = threadId;
-        OtherFailures[slot].Code = code;
-        InterlockedExchange(&OtherFailures[slot].Filled, 1);
+        link.OtherFailures[slot].ThreadId = threadId;
+        link.OtherFailures[slot].Code = code;
+        InterlockedExchange(&link.OtherFailures[slot].Filled, 1);
     }
     HWND dialog = ErrorDialogWindow;
     if (dialog != nullptr) {
@@ -169,6 +163,7 @@ LONG WaitForTheGuard(DWORD exitCode, bool answerSentMessages) {
 
 bool StartCrashGuardThread(void (*prepare)()) {
     Prepare = prepare;
+    CreateReporterLink();
     RequestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -221,6 +216,13 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
         return WaitForTheGuard(exitCode, false);
     }
 
+    HandFailureToReporter(pointers, message, exitCode,
+                          NoExceptionRecord && pointers->ExceptionRecord->ExceptionCode == 0);
+    if (CallerHoldsLoaderLock()) {
+        // Every thread of this process that loads or looks up a module waits
+        // for this one: only the reporter can finish the report.
+        AskReporterToTakeOver();
+    }
     Request.Pointers = pointers;
     Request.Message = message;
     Request.ExitCode = exitCode;
@@ -232,23 +234,31 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     SetEvent(RequestEvent);
 
     const bool roomOnStack = pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW;
-    // Bounded twice: for the guard to take the failure, then to show it.
-    DWORD start = GetTickCount();
-    bool taken = false;
-    while (ReportShown == 0 && GetTickCount() - start < ShowWaitMs) {
-        if (!taken && RequestState != RequestPosted) {
-            taken = true;
-            start = GetTickCount();
-        }
+    if (CrashReporterRunning()) {
+        // The reporter takes the failure over if the guard gets stuck.
+        return WaitForTheGuard(exitCode, roomOnStack);
+    }
+    // Without a reporter (it starts with the first window): a guard that
+    // makes no progress for the bound is stuck, and this thread stands in.
+    LONG seen = Link().Progress;
+    DWORD since = GetTickCount();
+    while (ReportShown == 0) {
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
             return Choice;
+        }
+        LONG now = Link().Progress;
+        if (now != seen) {
+            seen = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= InProcessStallMs) {
+            break;
         }
     }
     if (ReportShown == 0) {
         // The guard is stuck. Stopped for good, it cannot touch the report or
         // the template while another thread shows them.
         SuspendThread(GuardThread);
-        taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
+        bool taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
         // Not taken: it is still inside the symbol handler, which must then not be used.
         ReportWithoutSymbols = !taken;
         FailingThreadHandle = Request.Thread;
@@ -271,16 +281,17 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
 }
 
 void WriteOtherFailures() {
-    LONG count = OtherFailureCount;
+    ReporterLinkBlock& link = Link();
+    LONG count = link.OtherFailureCount;
     if (count > OtherFailureRoom) {
         count = OtherFailureRoom;
     }
-    while (OtherFailuresWritten < count && OtherFailures[OtherFailuresWritten].Filled != 0) {
-        const OtherFailure& other = OtherFailures[OtherFailuresWritten];
+    while (OtherFailuresWritten < count && link.OtherFailures[OtherFailuresWritten].Filled != 0) {
+        const LinkedOtherFailure& other = link.OtherFailures[OtherFailuresWritten];
         WriteOtherFailureLine(other.ThreadId, other.Code);
         ++OtherFailuresWritten;
     }
-    LONG beyond = OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
+    LONG beyond = link.OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
     if (beyond > 0) {
         WriteOtherFailuresNotListedLine(beyond);
         OtherFailuresCounted += beyond;
@@ -289,6 +300,7 @@ void WriteOtherFailures() {
 
 void MarkReportShown() {
     InterlockedExchange(&ReportShown, 1);
+    MarkReportShownToReporter();
 }
 
 void SetErrorDialogWindow(HWND dialog) {

@@ -12,6 +12,10 @@ constexpr int ModulePathSize = 260;
 constexpr int MaxCallStackFrames = 256;
 constexpr unsigned MaxCountedFrames = 1000000;
 
+// The report reads the process of CrashGuardState.ProcessHandle: this one, or,
+// in the crash reporter, the failed process it took over.
+// The process whose failure is reported, for the file's name; 0: this one.
+extern DWORD ReportedProcessId;
 // The thread whose failure is reported, for the stack walk; null: the caller.
 extern HANDLE FailingThreadHandle;
 // Its id, for the report; 0: the caller.
@@ -52,3 +56,5 @@ struct ImageFacts {
     DWORD VersionLs;
 };
 ImageFacts ReadImageFacts(const BYTE* base);
+// The same for an image in another process (copied part by part).
+ImageFacts ReadImageFacts(HANDLE process, const BYTE* base);

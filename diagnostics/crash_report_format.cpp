@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "reporter_link.h"
+
 char ReportBuffer[ReportBufferSize];
 int ReportLength;
 bool ReportWritten;
@@ -89,6 +91,7 @@ void ReportPrintf(const char* format, ...) {
     EchoToStandardOutput(piece, length);
     EchoLiteral("<< Exception End >>\n");
     AppendToReportBuffer(piece, length);
+    NoteGuardProgress();
 }
 
 const char* KnownExceptionName(DWORD code) {

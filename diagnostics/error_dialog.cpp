@@ -6,6 +6,7 @@
 #include "crash_guard_thread.h"
 #include "crash_report.h"
 #include "crash_report_file.h"
+#include "reporter_link.h"
 
 ErrorDialogTemplateState ErrorDialogTemplate;
 
@@ -155,13 +156,22 @@ bool OtherWindowsDisabled() {
 
 LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
     if (OnCrashGuardThread()) {
-        // A fault while a failure is shown, outside the report's own frame:
-        // nothing more can be shown.
+        // A fault while a failure is shown, outside the report's own frame (in
+        // a heap that the failure corrupted, say): nothing more can be shown
+        // from inside; the reporter, outside, can.
+        if (CrashReporterRunning()) {
+            AskReporterToTakeOver();
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        }
         TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
     }
     if (CrashGuardThreadRunning()) {
         return HandFailureToGuard(pointers, message, exitCode);
     }
+    HandFailureToReporter(pointers, message, exitCode,
+                          NoExceptionRecord && pointers->ExceptionRecord->ExceptionCode == 0);
     return ShowErrorDialogHere(pointers, message, exitCode);
 }
 

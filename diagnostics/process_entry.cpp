@@ -10,6 +10,7 @@
 
 #include "crash_guard_state.h"
 #include "crash_guard_thread.h"
+#include "crash_reporter.h"
 #include "dbghelp_binding.h"
 #include "error_dialog.h"
 #include "exception_frame.h"
@@ -161,6 +162,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     CrashGuardState.InstanceHandle = instance;
 
     LoadRequiredLibraries();
+
+    // The same program in its other role: the crash reporter of a guarded run.
+    if (const char* reporterArguments = CrashReporterArguments(GetCommandLineA())) {
+        return RunCrashReporter(reporterArguments);
+    }
 
     if (IsDebuggerAttached()) {
         result = Run(instance);
