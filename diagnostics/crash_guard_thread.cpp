@@ -13,7 +13,6 @@ constexpr SIZE_T GuardStackSize = 1 << 20;
 // disabled; it runs none of its own code after that.
 constexpr DWORD AnswerSentMessagesMs = 10000;
 constexpr DWORD StopWaitMs = 10000;
-constexpr DWORD FirstWindowWaitMs = 3000;
 constexpr DWORD WaitSliceMs = 50;
 
 enum RequestStates : LONG { NoRequest, RequestPosted, TakenByGuard, TakenByStandIn };
@@ -26,7 +25,6 @@ struct FailureRequest {
     DWORD ThreadId;
 };
 
-constexpr LONG OtherFailureRoom = LinkOtherFailureRoom;
 
 HANDLE GuardThread;
 DWORD volatile GuardThreadId;
@@ -43,15 +41,11 @@ LONG volatile RequestState;
 LONG volatile Choice;
 FailureRequest Request;
 
-LONG OtherFailuresWritten;  // guard thread only
-LONG OtherFailuresCounted;  // beyond the room: only counted, guard thread only
-HWND volatile ErrorDialogWindow;
-LONG volatile ReportShown;
 
 void Serve() {
     NoteGuardProgress();
-    FailingThreadHandle = Request.Thread;
-    ReportedThreadId = Request.ThreadId;
+    CurrentReport().Thread = Request.Thread;
+    CurrentReport().ThreadId = Request.ThreadId;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
     InterlockedExchange(&Choice, choice);
     SetEvent(ServedEvent);
@@ -67,25 +61,27 @@ BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
-// The symbol handler's set-up competes with the user interface's start for the
-// loader and the system: it begins once a window of the process is shown (or a
-// failure asks for it, the user interface has ended, or after a bounded wait).
+bool AWindowIsShown() {
+    bool shown = false;
+    EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+// The symbol handler's set-up and the reporter's start compete with the user
+// interface's start for the loader and the system: they begin once a window
+// of the process is shown, or a failure asks for them, or the user interface
+// has ended (a window that came and went unseen: what runs after WinMain gets
+// its call stacks all the same). The windows are looked at between waits:
+// Wine sends no event when a window is shown.
 void WaitForTheFirstWindow() {
     HANDLE events[2] = {RequestEvent, StopEvent};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
-        bool shown = false;
-        EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
-        if (shown) {
-            return;
-        }
+    while (!AWindowIsShown()) {
         DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
         if (which == WAIT_OBJECT_0) {
             SetEvent(RequestEvent);  // taken once the symbols are there
             return;
         }
         if (which == WAIT_OBJECT_0 + 1) {
-            // A window that came and went unseen: what runs after WinMain gets
-            // its call stacks all the same.
             return;
         }
     }
@@ -120,13 +116,12 @@ DWORD WINAPI StandInMain(void*) {
 void RecordOtherFailure(DWORD threadId, DWORD code) {
     ReporterLinkBlock& link = Link();
     LONG slot = InterlockedIncrement(&link.OtherFailureCount) - 1;
-    if (slot < OtherFailureRoom) {
+    if (slot < LinkOtherFailureRoom) {
         link.OtherFailures[slot].ThreadId = threadId;
         link.OtherFailures[slot].Code = code;
         InterlockedExchange(&link.OtherFailures[slot].Filled, 1);
     }
-    HWND dialog = ErrorDialogWindow;
-    if (dialog != nullptr) {
+    if (HWND dialog = ShownErrorDialog()) {
         PostMessageA(dialog, ErrorDialogOtherFailure, 0, 0);
     }
 }
@@ -216,8 +211,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
         return WaitForTheGuard(exitCode, false);
     }
 
-    HandFailureToReporter(pointers, message, exitCode,
-                          NoExceptionRecord && pointers->ExceptionRecord->ExceptionCode == 0);
+    HandFailureToReporter(pointers, message, exitCode, pointers->ExceptionRecord->ExceptionCode == 0);
     if (CallerHoldsLoaderLock()) {
         // Every thread of this process that loads or looks up a module waits
         // for this one: only the reporter can finish the report.
@@ -242,7 +236,7 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     // makes no progress for the bound is stuck, and this thread stands in.
     LONG seen = Link().Progress;
     DWORD since = GetTickCount();
-    while (ReportShown == 0) {
+    while (!ReportShown()) {
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
             return Choice;
         }
@@ -254,17 +248,17 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
             break;
         }
     }
-    if (ReportShown == 0) {
+    if (!ReportShown()) {
         // The guard is stuck. Stopped for good, it cannot touch the report or
         // the template while another thread shows them.
         SuspendThread(GuardThread);
         bool taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
         // Not taken: it is still inside the symbol handler, which must then not be used.
-        ReportWithoutSymbols = !taken;
-        FailingThreadHandle = Request.Thread;
-        ReportedThreadId = Request.ThreadId;
-        if (ReportWritten) {
-            WriteReportStoppedLine(ReportStep);
+        CurrentReport().WithoutSymbols = !taken;
+        CurrentReport().Thread = Request.Thread;
+        CurrentReport().ThreadId = Request.ThreadId;
+        if (CurrentReport().Written) {
+            WriteReportStoppedLine(CurrentReport().Step);
         }
         if (roomOnStack) {
             StandInThreadId = self;
@@ -280,29 +274,22 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     return WaitForTheGuard(exitCode, roomOnStack);
 }
 
-void WriteOtherFailures() {
-    ReporterLinkBlock& link = Link();
-    LONG count = link.OtherFailureCount;
-    if (count > OtherFailureRoom) {
-        count = OtherFailureRoom;
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    if (OnCrashGuardThread()) {
+        // A fault while a failure is shown, outside the report's own frame (in
+        // a heap that the failure corrupted, say): nothing more can be shown
+        // from inside; the reporter, outside, can.
+        if (CrashReporterRunning()) {
+            AskReporterToTakeOver();
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        }
+        TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
     }
-    while (OtherFailuresWritten < count && link.OtherFailures[OtherFailuresWritten].Filled != 0) {
-        const LinkedOtherFailure& other = link.OtherFailures[OtherFailuresWritten];
-        WriteOtherFailureLine(other.ThreadId, other.Code);
-        ++OtherFailuresWritten;
+    if (CrashGuardThreadRunning()) {
+        return HandFailureToGuard(pointers, message, exitCode);
     }
-    LONG beyond = link.OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
-    if (beyond > 0) {
-        WriteOtherFailuresNotListedLine(beyond);
-        OtherFailuresCounted += beyond;
-    }
-}
-
-void MarkReportShown() {
-    InterlockedExchange(&ReportShown, 1);
-    MarkReportShownToReporter();
-}
-
-void SetErrorDialogWindow(HWND dialog) {
-    InterlockedExchangePointer(reinterpret_cast<void* volatile*>(const_cast<HWND*>(&ErrorDialogWindow)), dialog);
+    HandFailureToReporter(pointers, message, exitCode, pointers->ExceptionRecord->ExceptionCode == 0);
+    return ShowErrorDialogHere(pointers, message, exitCode);
 }

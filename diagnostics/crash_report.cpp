@@ -9,6 +9,7 @@
 #include "crash_guard_state.h"
 #include "dbghelp_binding.h"
 #include "exception_frame.h"
+#include "reporter_link.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void ReadCodeBytes(const void* address, int (&bytes)[CodeByteCount]) {
 
 // Null when the symbol handler can walk the stack; otherwise why it cannot.
 const char* CallStackMissingReason() {
-    if (ReportWithoutSymbols) {
+    if (CurrentReport().WithoutSymbols) {
         return "the symbol handler did not finish its set-up";
     }
     if (CrashGuardState.SymbolsReady) {
@@ -130,23 +131,23 @@ void WriteModuleList() {
 
 void WriteReportParts(void* argument) {
     ReportJob& job = *static_cast<ReportJob*>(argument);
-    ReportStep = "the exception line";
+    CurrentReport().Step = "the exception line";
     WriteReportBanner();
     const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
     // A made-up record has code 0, which no exception has: a real exception
-    // keeps its line while another thread sets the flag for a failed check.
-    const bool noRecord = NoExceptionRecord && record.ExceptionCode == 0;
+    // keeps its line whatever the flag says.
+    const bool noRecord = CurrentReport().NoExceptionRecord && record.ExceptionCode == 0;
     if (!noRecord) {
         const char* name =
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
     }
-    ReportStep = "the message";
+    CurrentReport().Step = "the message";
     WriteMessageLine(job.Message);
-    ReportStep = "the system information";
+    CurrentReport().Step = "the system information";
     WriteSystemInfo();
 
-    ReportStep = "the fault address";
+    CurrentReport().Step = "the fault address";
     char modulePath[ModulePathSize];
     modulePath[0] = '\0';
     int section = 0;
@@ -155,8 +156,8 @@ void WriteReportParts(void* argument) {
     WriteFaultAddressLine(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(record.ExceptionAddress)), section,
                           offset, modulePath);
 
-    ReportStep = "the failing thread";
-    WriteThreadLine(ReportedThreadId != 0 ? ReportedThreadId : GetCurrentThreadId());
+    CurrentReport().Step = "the failing thread";
+    WriteThreadLine(CurrentReport().ThreadId != 0 ? CurrentReport().ThreadId : GetCurrentThreadId());
     if (!noRecord) {
         WriteExceptionParametersLine(record);
     }
@@ -165,20 +166,20 @@ void WriteReportParts(void* argument) {
     WriteCodeBytesLine(codeBytes);
 
     // Registers, raw stack and modules need no symbol handler: they are always there.
-    ReportStep = "the registers";
+    CurrentReport().Step = "the registers";
     WriteRegisters(*job.Pointers->ContextRecord);
-    ReportStep = "the call stack";
+    CurrentReport().Step = "the call stack";
     if (const char* missing = CallStackMissingReason()) {
         WriteCallStackMissingLine(missing);
     } else {
         // The walk changes its context; the caller's record stays as it was.
         CONTEXT walkContext;
         memcpy(&walkContext, job.Pointers->ContextRecord, sizeof walkContext);
-        WriteCallStack(&walkContext, FailingThreadHandle != nullptr ? FailingThreadHandle : GetCurrentThread());
+        WriteCallStack(&walkContext, CurrentReport().Thread != nullptr ? CurrentReport().Thread : GetCurrentThread());
     }
-    ReportStep = "the raw stack";
+    CurrentReport().Step = "the raw stack";
     WriteRawStack(job.Pointers->ContextRecord->Esp);
-    ReportStep = "the module list";
+    CurrentReport().Step = "the module list";
     WriteModuleList();
     ReportPrintf("\r\n");
 }
@@ -307,24 +308,38 @@ void WriteSystemVersion() {
 
 }  // namespace
 
-DWORD ReportedProcessId;
-HANDLE FailingThreadHandle;
-DWORD ReportedThreadId;
-bool ReportWithoutSymbols;
-const char* volatile ReportStep;
+
+void WriteOtherFailures() {
+    const ReporterLinkBlock& link = Link();
+    ReportRecord& report = CurrentReport();
+    LONG count = link.OtherFailureCount;
+    if (count > LinkOtherFailureRoom) {
+        count = LinkOtherFailureRoom;
+    }
+    while (report.OtherFailuresWritten < count && link.OtherFailures[report.OtherFailuresWritten].Filled != 0) {
+        const LinkedOtherFailure& other = link.OtherFailures[report.OtherFailuresWritten];
+        WriteOtherFailureLine(other.ThreadId, other.Code);
+        ++report.OtherFailuresWritten;
+    }
+    LONG beyond = link.OtherFailureCount - LinkOtherFailureRoom - report.OtherFailuresCounted;
+    if (beyond > 0) {
+        WriteOtherFailuresNotListedLine(beyond);
+        report.OtherFailuresCounted += beyond;
+    }
+}
 
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
-    if (ReportWritten) {
+    if (CurrentReport().Written) {
         return 0;
     }
-    ReportWritten = true;
+    CurrentReport().Written = true;
 
     // A fault while the report is built must not re-enter it: what was written
     // stays, and one line says where it stopped.
-    ReportStep = "the report";
+    CurrentReport().Step = "the report";
     ReportJob job = {pointers, message, 0, 0};
     if (!CallWithExceptionFrame(WriteReportParts, TakeReportFault, &job)) {
-        WriteReportFailureLine(ReportStep, job.FaultCode, job.FaultAddress);
+        WriteReportFailureLine(CurrentReport().Step, job.FaultCode, job.FaultAddress);
     }
     return 0;
 }

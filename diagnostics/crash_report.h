@@ -13,18 +13,12 @@ constexpr int MaxCallStackFrames = 256;
 constexpr unsigned MaxCountedFrames = 1000000;
 
 // The report reads the process of CrashGuardState.ProcessHandle: this one, or,
-// in the crash reporter, the failed process it took over.
-// The process whose failure is reported, for the file's name; 0: this one.
-extern DWORD ReportedProcessId;
-// The thread whose failure is reported, for the stack walk; null: the caller.
-extern HANDLE FailingThreadHandle;
-// Its id, for the report; 0: the caller.
-extern DWORD ReportedThreadId;
-// Set when the symbol handler may not be used (it did not finish in time):
-// the report then ends after the fault address, as without symbols.
-extern bool ReportWithoutSymbols;
-// The part of the report being written (for the line that says where it stopped).
-extern const char* volatile ReportStep;
+// in the crash reporter, the failed process it took over. Whose failure it is
+// (process, thread) the report's record says (CurrentReport ()).
+
+// The lines for failures of other threads (kept in the reporter link) that
+// are not in the report yet.
+void WriteOtherFailures();
 
 // Writes the whole report the first time; later calls write nothing. Always 0.
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message);

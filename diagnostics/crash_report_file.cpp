@@ -39,7 +39,7 @@ DWORD OpenReportFile(wchar_t (&path)[ReportFilePathSize]) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t name[64];
-    FormatReportFileName(now, ReportedProcessId != 0 ? ReportedProcessId : GetCurrentProcessId(), name);
+    FormatReportFileName(now, CurrentReport().ProcessId != 0 ? CurrentReport().ProcessId : GetCurrentProcessId(), name);
     wcsncpy_s(path, ReportFilePathSize, folder, _TRUNCATE);
     if (!AppendPart(path, L"\\") || !AppendPart(path, name)) {
         return ERROR_FILENAME_EXCED_RANGE;
@@ -55,7 +55,7 @@ void WriteReportIntoFile() {
     }
     SetFilePointer(ReportFile, 0, nullptr, FILE_BEGIN);
     DWORD written = 0;
-    WriteFile(ReportFile, ReportBuffer, static_cast<DWORD>(ReportLength), &written, nullptr);
+    WriteFile(ReportFile, CurrentReport().Text, static_cast<DWORD>(CurrentReport().Length), &written, nullptr);
     SetEndOfFile(ReportFile);
     FlushFileBuffers(ReportFile);
 }

@@ -6,10 +6,13 @@
 
 #include "reporter_link.h"
 
-char ReportBuffer[ReportBufferSize];
-int ReportLength;
-bool ReportWritten;
-bool NoExceptionRecord;
+namespace {
+ReportRecord TheReport;
+}  // namespace
+
+ReportRecord& CurrentReport() {
+    return TheReport;
+}
 
 namespace {
 
@@ -29,18 +32,19 @@ void EchoLiteral(const char* text) {
 }
 
 void AppendToReportBuffer(const char* piece, int length) {
-    int room = ReportBufferSize - ReportLength;  // terminator included
+    ReportRecord& report = CurrentReport();
+    int room = ReportBufferSize - report.Length;  // terminator included
     if (room <= 1) {
         return;
     }
     if (length < room) {
-        memcpy(ReportBuffer + ReportLength, piece, static_cast<size_t>(length));
-        ReportLength += length;
+        memcpy(report.Text + report.Length, piece, static_cast<size_t>(length));
+        report.Length += length;
     } else {
-        memcpy(ReportBuffer + ReportLength, piece, static_cast<size_t>(room - 1));
-        ReportLength = ReportBufferSize - 1;
+        memcpy(report.Text + report.Length, piece, static_cast<size_t>(room - 1));
+        report.Length = ReportBufferSize - 1;
     }
-    ReportBuffer[ReportLength] = '\0';
+    report.Text[report.Length] = '\0';
 }
 
 struct NamedCode {

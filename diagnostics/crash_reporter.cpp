@@ -73,11 +73,11 @@ StoppedThreads Stopped;
 void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
     CrashGuardState.ProcessHandle = process;
     CrashGuardState.InstanceHandle = GetModuleHandleW(nullptr);
-    ReportedProcessId = block.ProcessId;
-    FailingThreadHandle = OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION | THREAD_SUSPEND_RESUME, FALSE,
+    CurrentReport().ProcessId = block.ProcessId;
+    CurrentReport().Thread = OpenThread(THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION | THREAD_SUSPEND_RESUME, FALSE,
                                      block.ThreadId);
-    ReportedThreadId = block.ThreadId;
-    NoExceptionRecord = block.NoExceptionRecord != 0;
+    CurrentReport().ThreadId = block.ThreadId;
+    CurrentReport().NoExceptionRecord = block.NoExceptionRecord != 0;
     if (HANDLE file = Duplicated(process, block.ReportFile)) {
         AdoptReportFile(file, block.ReportFilePath);
     }

@@ -103,10 +103,21 @@ void NoteGuardProgress() {
     InterlockedIncrement(&Link().Progress);
 }
 
-void MarkReportShownToReporter() {
+void MarkReportShown(HWND dialog) {
+    ReporterLinkBlock& block = Link();
+    InterlockedExchange(reinterpret_cast<LONG volatile*>(&block.ErrorDialog), static_cast<LONG>(HandleValue(dialog)));
+    InterlockedExchange(&block.ReportShown, 1);
     if (ShownEvent != nullptr) {
         SetEvent(ShownEvent);
     }
+}
+
+bool ReportShown() {
+    return Link().ReportShown != 0;
+}
+
+HWND ShownErrorDialog() {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Link().ErrorDialog));
 }
 
 void PublishReportFile(HANDLE file, const char* path) {

@@ -60,6 +60,9 @@ struct ReporterLinkBlock {
     DWORD ReportFile;
     char ReportFilePath[LinkReportFilePathSize];
     LONG volatile TakenOver;  // the reporter shows the failure
+    // The error dialog that shows the report (a window of the process that shows it).
+    DWORD volatile ErrorDialog;
+    LONG volatile ReportShown;
 };
 
 // The block in this process: the shared one once CreateReporterLink made it,
@@ -81,8 +84,11 @@ void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* messa
 void AskReporterToTakeOver();
 // A step of the in-process guard; the reporter watches for them.
 void NoteGuardProgress();
-// The in-process guard shows the report: the reporter stands down.
-void MarkReportShownToReporter();
+// The error dialog shows the report: the failing thread and the reporter
+// stop waiting for it, and later failures are posted to the dialog.
+void MarkReportShown(HWND dialog);
+bool ReportShown();
+HWND ShownErrorDialog();
 // The report file as the in-process guard opened it, for a reporter that takes over.
 void PublishReportFile(HANDLE file, const char* path);
 
