@@ -9,9 +9,6 @@
 namespace {
 
 constexpr SIZE_T GuardStackSize = 1 << 20;
-// How long a failing thread answers sent messages, so that its windows can be
-// disabled; it runs none of its own code after that.
-constexpr DWORD AnswerSentMessagesMs = 10000;
 constexpr DWORD StopWaitMs = 10000;
 constexpr DWORD WaitSliceMs = 50;
 
@@ -127,15 +124,16 @@ void RecordOtherFailure(DWORD threadId, DWORD code) {
 }
 
 // Waits until Debug was chosen; when the thread that shows the failure ends
-// without ending the process, the process ends here. answerUntil: until then
-// sent messages are answered (not for an exhausted stack: that has no room).
+// without ending the process, the process ends here. Until the error dialog
+// has disabled the program's other windows, which sends them messages, sent
+// messages are answered (not for an exhausted stack: that has no room); the
+// thread runs none of its own code after that.
 LONG WaitForTheGuard(DWORD exitCode, bool answerSentMessages) {
-    DWORD start = GetTickCount();
     for (;;) {
         HANDLE handles[2] = {ServedEvent, ServingThread};
         DWORD count = handles[1] != nullptr ? 2 : 1;
         DWORD which;
-        if (answerSentMessages && !OtherWindowsDisabled() && GetTickCount() - start < AnswerSentMessagesMs) {
+        if (answerSentMessages && !OtherWindowsDisabled()) {
             which = MsgWaitForMultipleObjects(count, handles, FALSE, WaitSliceMs, QS_SENDMESSAGE);
             if (which == WAIT_OBJECT_0 + count) {
                 MSG message;

@@ -189,9 +189,11 @@ __attribute__((noinline)) void FailWhileHeapLocked() {
 }
 
 // The heap's own bookkeeping in the freed block is overwritten; the next
-// allocations follow it (and fault inside the heap, holding its lock).
+// allocations follow it (and fault inside the heap, holding its lock). The
+// heap stays locked throughout, so that no other thread takes the block first.
 __attribute__((noinline)) void CorruptTheHeap() {
     HANDLE heap = GetProcessHeap();
+    HeapLock(heap);
     auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 64));
     HeapFree(heap, 0, block);
     memset(block - 16, 0xA5, 96);
@@ -199,6 +201,7 @@ __attribute__((noinline)) void CorruptTheHeap() {
         HeapAlloc(heap, 0, 64);
     }
     WriteThroughNull();  // should the heap not have noticed
+    asm volatile("");
 }
 
 #pragma GCC diagnostic push

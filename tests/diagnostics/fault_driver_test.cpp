@@ -29,8 +29,9 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
-// A guard that is stuck hands the report back to the failing thread after 30 s.
-constexpr DWORD DialogWaitMs = 60000;
+// A guard that is stuck is taken over by the reporter after 20 s without
+// progress; on a loaded machine the reporter's symbol set-up takes long too.
+constexpr DWORD DialogWaitMs = 120000;
 constexpr DWORD RetryWaitMs = 15000;  // the report waits for the symbol handler's set-up
 constexpr DWORD MessageWaitMs = 5000;
 
@@ -396,6 +397,10 @@ DWORD InjectJumpOnUiThread(HWND window, DWORD target) {
         // Twice at the highest place seen, or at the last look whatever it was.
         if ((context.Esp == waitEsp && seenAtWait >= 2) || look == 39) {
             context.Eip = target;
+            if (target != 0) {
+                // High in a page, below where it waited: no page is skipped.
+                context.Esp = (context.Esp & ~0xFFFu) - 0x100;
+            }
             EXPECT_TRUE(SetThreadContext(thread, &context));
             injectedEsp = context.Esp;
         }
@@ -408,6 +413,9 @@ DWORD InjectJumpOnUiThread(HWND window, DWORD target) {
 
 // Code in the child that exhausts its stack without frame pointers, as
 // optimised code does: sub esp, 0x1000; call itself. It lies in no module.
+// Each call writes 4 bytes further into the next page; started low in a page,
+// it would skip one, perhaps the stack's guard page, and fault below it with
+// no stack left to report on (what no handler inside the thread can report).
 DWORD PlaceOverflowWithoutFrames(ChildProcess& child) {
     static const BYTE code[] = {0x81, 0xEC, 0x00, 0x10, 0x00, 0x00, 0xE8, 0xF5, 0xFF, 0xFF, 0xFF};
     void* at = VirtualAllocEx(child.Process(), nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
@@ -931,7 +939,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownByTheReporter(FaultCase{"HeapCorruption", Fault::HeapCorruption, Close::Escape, "Exception", true,
                                      {"  CorruptTheHeap+0x", "  CrashTargetDialogProc+0x"}, {},
                                      EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
-                                     FullReport}),
+                                     FullReport, {}, -1, true, nullptr, 10}),
         ShownByTheReporter(FaultCase{"FaultHoldingTheLoaderLock", Fault::LoaderLockHeld, Close::Quit, "Exception", true,
                                      {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x",
                                       "  FailHoldingLoaderLock+0x", "  CrashTargetDialogProc+0x"},
@@ -939,7 +947,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      FullReport, {}, -1, true, nullptr, 10}),
         ShownByTheReporter(FaultCase{"UiThreadStackOverflowWithoutFramePointers", Fault::UiThreadOverflowWithoutFrames,
                                      Close::Quit, "Exception", false, {}, {}, EXCEPTION_STACK_OVERFLOW,
-                                     "Exception code: C00000FD STACK_OVERFLOW\r\n", FullReport}),
+                                     "Exception code: C00000FD STACK_OVERFLOW\r\n", FullReport, {}, -1, true,
+                                     nullptr, 10}),
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
                   NoModuleFault, {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true,
                   {}, -1, true, nullptr, 10}})),
