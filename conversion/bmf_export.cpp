@@ -79,42 +79,38 @@ std::uint8_t CoverageAt(const FT_Bitmap& bitmap, const unsigned char* row, unsig
     }
 }
 
-// Copies the rendered bitmap row by row into packed 8-bit coverage, whatever
-// its pitch and depth; width and rows are what the record says.
-void StoreCoverage(const FT_Bitmap& bitmap, unsigned width, unsigned rows, GlyphBitmap& out) {
-    out.Width = static_cast<std::uint8_t>(width);
-    out.Rows = static_cast<std::uint8_t>(rows);
-    const std::uint32_t size = static_cast<std::uint32_t>(width) * rows;
-    if (size == 0) {
-        out.Release();
+// Appends the rendered bitmap's block to blocks: its width and rows bytes,
+// then its pixels as packed 8-bit coverage, row by row, whatever the bitmap's
+// pitch and depth. Width and rows are at most 255 (checked before).
+void AppendBlock(const FT_Bitmap& bitmap, std::vector<std::uint8_t>& blocks) {
+    const unsigned width = bitmap.width;
+    const unsigned rows = bitmap.rows;
+    blocks.push_back(static_cast<std::uint8_t>(width));
+    blocks.push_back(static_cast<std::uint8_t>(rows));
+    if (width == 0 || rows == 0) {
         return;
     }
-    // An array at least this large from the conversion before is taken again:
-    // fresh memory costs the system a cleared page per 4 KB, more than the copy.
-    if (out.Pixels == nullptr || out.Size < size) {
-        out.Release();
-        out.Pixels.reset(new std::uint8_t[size]);  // every byte is written below
-    }
-    out.Size = size;
     if (bitmap.buffer == nullptr) {
-        std::memset(out.Pixels.get(), 0, size);
+        blocks.insert(blocks.end(), static_cast<std::size_t>(width) * rows, std::uint8_t{0});
+        return;
+    }
+    const long step = bitmap.pitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && step == static_cast<long>(width)) {
+        // Already packed, as FreeType renders outlines: one copy.
+        blocks.insert(blocks.end(), bitmap.buffer, bitmap.buffer + static_cast<std::size_t>(width) * rows);
         return;
     }
     // A negative pitch means the rows flow upward: the top row is the last in memory.
-    const long step = bitmap.pitch;
     const unsigned char* row = bitmap.buffer;
     if (step < 0) {
         row += -step * static_cast<long>(rows - 1);
     }
-    std::uint8_t* target = out.Pixels.get();
-    for (unsigned y = 0; y < rows; ++y, row += step, target += width) {
-        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            std::memcpy(target, row, width);
-            continue;
-        }
+    std::uint8_t coverage[kBmfMaxBitmapSide];
+    for (unsigned y = 0; y < rows; ++y, row += step) {
         for (unsigned x = 0; x < width; ++x) {
-            target[x] = CoverageAt(bitmap, row, x);
+            coverage[x] = CoverageAt(bitmap, row, x);
         }
+        blocks.insert(blocks.end(), coverage, coverage + width);
     }
 }
 
@@ -382,7 +378,15 @@ bool RenderBmfImage(FontState& font, int height, int dpi, BmfImage& image, IConv
 
 bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions& options, BmfImage& image,
                     IConversionLog& log) {
+    // Nothing of the conversion before is left but the blocks' memory.
     image.GlyphCount = image.RequestedCount = image.MappedCount = 0;
+    image.Header = BmfHeader();
+    for (int code = 0; code < kBmfCodeCount; ++code) {
+        image.Available[code] = false;
+        image.Metrics[code] = BmfGlyphMetrics();
+        image.Bitmaps[code] = GlyphBitmap();
+    }
+    image.Blocks.clear();
     // A face without a size object or glyph slot (as FreeType gives for a
     // negative face index) cannot be rendered either.
     if (!font.LibraryReady || !font.FaceReady || font.Face == nullptr || font.Face->size == nullptr ||
@@ -396,13 +400,6 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
         return false;
     }
 
-    // The bitmaps keep their arrays for the codes that render again; the
-    // others are emptied once the pass is done.
-    image.Header = BmfHeader();
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        image.Available[code] = false;
-        image.Metrics[code] = BmfGlyphMetrics();
-    }
     // The header metrics come from the face record, never from a glyph, so they
     // are the same whether or not any code renders.
     SetBmfHeaderMetrics(image.Header, face->height, face->ascender, face->descender);
@@ -411,10 +408,16 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     if (!SelectBmfCharmap(face, options.Charmap, characters, log)) {
         return false;
     }
+    // Room for the largest blocks a file can hold (16 MB, only as much of it
+    // touched as the glyphs fill), so that the array never moves: a move would
+    // copy every block into memory fresh from the system, and an image that
+    // converts one size after another would take a larger array each time.
+    image.Blocks.reserve(kBmfCodeCount * (kBmfBlockHeaderSize + kBmfMaxBitmapSide * kBmfMaxBitmapSide));
 
     const FT_Int32 loadFlags = LoadFlags(options.Hinting);
     const FT_Render_Mode renderMode = options.Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
     GlyphPlacement placement[kBmfCodeCount];
+    std::size_t blockStart[kBmfCodeCount];  // where each rendered code's block begins in image.Blocks
     int count = 0;
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (options.Characters[code] == kBmfNoCharacter) {
@@ -461,7 +464,8 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
         place.Rows = static_cast<std::int32_t>(bitmap.rows);
         // Every pixel mode that gets here (1, 2, 4 and 8 bits, any pitch) is
         // turned into packed coverage bytes.
-        StoreCoverage(bitmap, bitmap.width, bitmap.rows, image.Bitmaps[code]);
+        blockStart[code] = image.Blocks.size();
+        AppendBlock(bitmap, image.Blocks);
         ++count;
     }
     // The one-byte count would read 0 for 256; code 0 (NUL) is the least missed.
@@ -473,38 +477,46 @@ bool RenderBmfImage(FontState& font, int height, int dpi, const BmfRenderOptions
     count -= LeaveOutMisplacedGlyphs(placement, image.Available, log);
     std::int32_t minLeft = MinLeft(placement, image.Available);
 
+    // The blocks of codes left out after rendering are taken out, those after
+    // them moved up, so that the blocks are the file's; each bitmap points at
+    // its pixels (moving down and shrinking never moves the array).
+    std::size_t end = 0;
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (!image.Available[code]) {
-            image.Bitmaps[code].Release();
-            image.Bitmaps[code].Width = image.Bitmaps[code].Rows = 0;
             continue;
         }
         const GlyphPlacement& place = placement[code];
-        const GlyphBitmap& bitmap = image.Bitmaps[code];
+        const std::uint32_t size = static_cast<std::uint32_t>(place.Width) * static_cast<std::uint32_t>(place.Rows);
+        const std::size_t length = kBmfBlockHeaderSize + size;
+        if (blockStart[code] != end) {
+            std::memmove(image.Blocks.data() + end, image.Blocks.data() + blockStart[code], length);
+        }
+        GlyphBitmap& bitmap = image.Bitmaps[code];
+        bitmap.Width = static_cast<std::uint8_t>(place.Width);
+        bitmap.Rows = static_cast<std::uint8_t>(place.Rows);
+        bitmap.Size = size;
+        if (size > 0) {
+            bitmap.Pixels = image.Blocks.data() + end + kBmfBlockHeaderSize;
+        }
+        end += length;
         image.Metrics[code] = MakeBmfGlyphMetrics(code, place.AdvanceX, place.BitmapLeft, place.BitmapTop,
                                                   bitmap.Width, bitmap.Rows, minLeft, image.Header.Ascent);
     }
+    image.Blocks.resize(end);
     image.Header.GlyphCount = BmfLowByte(count);
     image.GlyphCount = count;
     return true;
 }
 
-std::size_t BmfImageFileSize(const BmfImage& image) {
-    std::size_t size = kBmfHeaderSize;
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (image.Available[code]) {
-            size += kBmfGlyphMetricsSize + 2 + image.Bitmaps[code].Size;
-        }
-    }
-    return size;
-}
+namespace {
 
-std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
-    std::vector<std::uint8_t> bytes(BmfImageFileSize(image));
-    std::uint8_t* at = bytes.data();
+// The header and the available codes' records, which the blocks follow;
+// returns their length.
+constexpr std::size_t kBmfMaxHeadSize = kBmfHeaderSize + kBmfGlyphMetricsSize * kBmfCodeCount;
+std::size_t EncodeBmfHead(const BmfImage& image, std::uint8_t (&head)[kBmfMaxHeadSize]) {
     std::uint8_t header[kBmfHeaderSize];
     EncodeBmfHeader(image.Header, header);
-    at = std::copy(header, header + kBmfHeaderSize, at);
+    std::uint8_t* at = std::copy(header, header + kBmfHeaderSize, head);
     for (int code = 0; code < kBmfCodeCount; ++code) {
         if (image.Available[code]) {
             std::uint8_t record[kBmfGlyphMetricsSize];
@@ -512,15 +524,28 @@ std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
             at = std::copy(record, record + kBmfGlyphMetricsSize, at);
         }
     }
+    return static_cast<std::size_t>(at - head);
+}
+
+}  // namespace
+
+std::size_t BmfImageFileSize(const BmfImage& image) {
+    std::size_t size = kBmfHeaderSize + image.Blocks.size();
     for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (!image.Available[code]) {
-            continue;
+        if (image.Available[code]) {
+            size += kBmfGlyphMetricsSize;
         }
-        const GlyphBitmap& bitmap = image.Bitmaps[code];
-        *at++ = bitmap.Width;
-        *at++ = bitmap.Rows;
-        at = std::copy(bitmap.Pixels.get(), bitmap.Pixels.get() + bitmap.Size, at);
     }
+    return size;
+}
+
+std::vector<std::uint8_t> EncodeBmfImage(const BmfImage& image) {
+    std::uint8_t head[kBmfMaxHeadSize];
+    const std::size_t headSize = EncodeBmfHead(image, head);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(headSize + image.Blocks.size());
+    bytes.insert(bytes.end(), head, head + headSize);
+    bytes.insert(bytes.end(), image.Blocks.begin(), image.Blocks.end());
     return bytes;
 }
 
@@ -537,37 +562,11 @@ std::FILE* OpenBmfOutputStream(const char* path) {
 
 bool SaveBmfImage(const BmfImage& image, const char* outputPath, IConversionLog& log, BmfStreamOpener openStream,
                   int* systemError) {
-    // The header and records, then each block's two size bytes and its pixels
-    // straight from the image: the file is the same as EncodeBmfImage's,
-    // without a copy of every pixel first.
-    std::uint8_t head[kBmfHeaderSize + kBmfGlyphMetricsSize * kBmfCodeCount];
-    std::uint8_t sizes[kBmfCodeCount][kBmfBlockHeaderSize];
-    OutputPiece pieces[1 + 2 * kBmfCodeCount];
-    std::size_t count = 0;
-    std::uint8_t header[kBmfHeaderSize];
-    EncodeBmfHeader(image.Header, header);
-    std::uint8_t* at = std::copy(header, header + kBmfHeaderSize, head);
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (image.Available[code]) {
-            std::uint8_t record[kBmfGlyphMetricsSize];
-            EncodeBmfGlyphMetrics(image.Metrics[code], record);
-            at = std::copy(record, record + kBmfGlyphMetricsSize, at);
-        }
-    }
-    pieces[count++] = {head, static_cast<std::size_t>(at - head)};
-    for (int code = 0; code < kBmfCodeCount; ++code) {
-        if (!image.Available[code]) {
-            continue;
-        }
-        const GlyphBitmap& bitmap = image.Bitmaps[code];
-        sizes[code][0] = bitmap.Width;
-        sizes[code][1] = bitmap.Rows;
-        pieces[count++] = {sizes[code], kBmfBlockHeaderSize};
-        if (bitmap.Size > 0) {
-            pieces[count++] = {bitmap.Pixels.get(), bitmap.Size};
-        }
-    }
-    switch (WriteOutputFile(outputPath, pieces, count, openStream, systemError)) {
+    // The header and records, then the blocks straight from the image: the
+    // file is the same as EncodeBmfImage's, without a copy of every pixel first.
+    std::uint8_t head[kBmfMaxHeadSize];
+    const OutputPiece pieces[] = {{head, EncodeBmfHead(image, head)}, {image.Blocks.data(), image.Blocks.size()}};
+    switch (WriteOutputFile(outputPath, pieces, 2, openStream, systemError)) {
     case OutputFileResult::Written:
         log.AppendText(kDone, false, false);
         return true;

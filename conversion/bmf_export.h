@@ -13,28 +13,36 @@
 
 // One rendered code's bitmap in the shape of its glyph block: Width x Rows
 // coverage bytes, 0 uncovered to 255 fully covered, rows top down, packed.
+// The pixels are the image's own (BmfImage::Blocks), valid until the image is
+// rendered again.
 struct GlyphBitmap {
     std::uint8_t Width = 0;
     std::uint8_t Rows = 0;
-    std::unique_ptr<std::uint8_t[]> Pixels;
+    const std::uint8_t* Pixels = nullptr;  // null when Size is 0
     std::uint32_t Size = 0;
-
-    void Release() {
-        Pixels.reset();
-        Size = 0;
-    }
 };
 
 // Everything a BMF file holds, in memory, before it is written, and what
-// the rendering found on its way.
+// the rendering found on its way. Large (256 records and the pixels of every
+// glyph): made once and rendered into again, it keeps its memory from one
+// conversion to the next.
 struct BmfImage {
     BmfHeader Header;
     bool Available[kBmfCodeCount] = {};
     BmfGlyphMetrics Metrics[kBmfCodeCount] = {};
     GlyphBitmap Bitmaps[kBmfCodeCount];
+    // The file's glyph blocks, exactly as they follow the records: for each
+    // available code in ascending order its Width byte, its Rows byte and its
+    // pixels, to which its GlyphBitmap points.
+    std::vector<std::uint8_t> Blocks;
     int GlyphCount = 0;      // codes available, 0 to 255
     int RequestedCount = 0;  // codes asked for (not left out by the options)
     int MappedCount = 0;     // codes asked for that the charmap has a glyph for
+
+    BmfImage() = default;
+    // A copy would point into the other image's blocks.
+    BmfImage(const BmfImage&) = delete;
+    BmfImage& operator=(const BmfImage&) = delete;
 };
 
 // No character: a code whose entry holds it is unavailable, as an unmapped one.
@@ -109,8 +117,8 @@ bool WriteBmfImage(std::FILE* file, const BmfImage& image);
 using BmfStreamOpener = OutputStreamOpener;
 std::FILE* OpenBmfOutputStream(const char* path);
 
-// Builds the file in memory and writes it with one checked write: to a file
-// beside outputPath that then takes its place, so that an earlier file there
+// Writes the file straight from the image, header and records, then the
+// blocks, each write checked: to a file beside outputPath that then takes its place, so that an earlier file there
 // is only ever replaced by a complete one, or, where the platform cannot
 // replace it, to outputPath itself (see WriteOutputFile). Logs the outcome;
 // true when the file is complete.

@@ -113,21 +113,22 @@ use_display() {
     esac
 }
 
-# Runs the program, its output passed on as it comes. Wine's session processes
-# (wineserver, services.exe, explorer.exe and the rest) are started by whichever
-# program needs them first and keep its standard error for as long as the
-# session lasts. Were that the caller's pipe, the caller (ctest, or a build
+# Runs the program once, its output passed on as it comes. Wine's session
+# processes (wineserver, services.exe, explorer.exe and the rest) are started by
+# whichever program needs them first and keep its standard error for as long as
+# the session lasts. Were that the caller's pipe, the caller (ctest, or a build
 # step that reads the output) would see the program end only when the whole
 # session ends, which under a busy test run can be minutes later. So the program
 # writes into files of its own; tail passes them on and stops once the program
-# has ended. A program ended by a signal ends this script with the same signal.
-run_program() {
-    local pid rc=0 relays=()
-    run_out=$(mktemp "$state/run.XXXXXX")
-    run_err=$run_out.err
-    trap 'rm -f "$run_out" "$run_err"' EXIT
-    local out=$run_out err=$run_err
+# has ended. Sets run_rc to the exit status (128 + N for signal N).
+run_once() {
+    local pid relays=()
+    local out err
+    out=$(mktemp "$state/run.XXXXXX")
+    err=$out.err
+    run_files="$out $err"
     : >"$err"
+    run_rc=0
     exec 3<&0
     timeout -k 10 "$timeout_s" wine "$@" <&3 >"$out" 2>"$err" 3<&- &
     pid=$!
@@ -136,14 +137,40 @@ run_program() {
     relays+=($!)
     tail -c +1 -s 0.1 -f --pid="$pid" "$err" >&2 &
     relays+=($!)
-    wait "$pid" || rc=$?
+    wait "$pid" || run_rc=$?
     wait "${relays[@]}" || true
     rm -f "$out" "$err"
-    if [ "$rc" -gt 128 ] && [ "$rc" -le 159 ]; then
-        trap - "$((rc - 128))"
-        kill -s "$((rc - 128))" $$
+    run_files=
+}
+
+# A fault in the Windows program never reaches Linux as a signal: Wine turns it
+# into the exception code the process ends with. Wine ending by SIGSEGV, SIGBUS,
+# SIGILL or SIGABRT is a crash of Wine's own (seen, rarely, on the way out of a
+# program that had already printed its last line), so a program whose input is
+# not a pipe or a file, and so can be given again, is run once more, and the
+# first crash is said on standard error. A second crash ends this script with
+# that signal, as does any other signal.
+run_program() {
+    run_files=
+    trap 'rm -f $run_files' EXIT
+    local stdin_replayable=yes
+    if [ -p /dev/stdin ] || [ -f /dev/stdin ]; then
+        stdin_replayable=no
     fi
-    return "$rc"
+    run_once "$@"
+    case "$run_rc" in
+        132 | 134 | 135 | 139)
+            if [ "$stdin_replayable" = yes ]; then
+                echo "wine-run: Wine itself ended by signal $((run_rc - 128)) running $1; running it once more" >&2
+                run_once "$@"
+            fi
+            ;;
+    esac
+    if [ "$run_rc" -gt 128 ] && [ "$run_rc" -le 159 ]; then
+        trap - "$((run_rc - 128))"
+        kill -s "$((run_rc - 128))" $$
+    fi
+    return "$run_rc"
 }
 
 case "$action" in

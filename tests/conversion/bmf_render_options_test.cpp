@@ -59,7 +59,7 @@ protected:
 
 std::vector<std::uint8_t> Pixels(const BmfImage& image, int code) {
     const GlyphBitmap& bitmap = image.Bitmaps[code];
-    return std::vector<std::uint8_t>(bitmap.Pixels.get(), bitmap.Pixels.get() + bitmap.Size);
+    return std::vector<std::uint8_t>(bitmap.Pixels, bitmap.Pixels + bitmap.Size);
 }
 
 void ExpectSameImage(const BmfImage& got, const BmfImage& want) {
