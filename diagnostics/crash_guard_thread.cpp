@@ -4,20 +4,12 @@
 #include "crash_report.h"
 #include "dbghelp_binding.h"
 #include "error_dialog.h"
+#include "reporter_link.h"
 
 namespace {
 
 constexpr SIZE_T GuardStackSize = 1 << 20;
-// How long a failure waits for the guard to take it (the symbol handler's
-// set-up takes a few seconds under Wine), and as long again to show it. A guard
-// that has not shown it by then is stuck (on a lock that the failing thread
-// holds, say): the failing thread then shows what there is itself.
-constexpr DWORD ShowWaitMs = 30000;
-// How long a failing thread answers sent messages, so that its windows can be
-// disabled; it runs none of its own code after that.
-constexpr DWORD AnswerSentMessagesMs = 10000;
 constexpr DWORD StopWaitMs = 10000;
-constexpr DWORD FirstWindowWaitMs = 3000;
 constexpr DWORD WaitSliceMs = 50;
 
 enum RequestStates : LONG { NoRequest, RequestPosted, TakenByGuard, TakenByStandIn };
@@ -30,12 +22,6 @@ struct FailureRequest {
     DWORD ThreadId;
 };
 
-struct OtherFailure {
-    DWORD ThreadId;
-    DWORD Code;
-    LONG volatile Filled;
-};
-constexpr LONG OtherFailureRoom = 8;
 
 HANDLE GuardThread;
 DWORD volatile GuardThreadId;
@@ -52,16 +38,11 @@ LONG volatile RequestState;
 LONG volatile Choice;
 FailureRequest Request;
 
-OtherFailure OtherFailures[OtherFailureRoom];
-LONG volatile OtherFailureCount;
-LONG OtherFailuresWritten;  // guard thread only
-LONG OtherFailuresCounted;  // beyond the room: only counted, guard thread only
-HWND volatile ErrorDialogWindow;
-LONG volatile ReportShown;
 
 void Serve() {
-    FailingThreadHandle = Request.Thread;
-    ReportedThreadId = Request.ThreadId;
+    NoteGuardProgress();
+    CurrentReport().Thread = Request.Thread;
+    CurrentReport().ThreadId = Request.ThreadId;
     LONG choice = ShowErrorDialogHere(Request.Pointers, Request.Message, Request.ExitCode);
     InterlockedExchange(&Choice, choice);
     SetEvent(ServedEvent);
@@ -77,25 +58,27 @@ BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
     return TRUE;
 }
 
-// The symbol handler's set-up competes with the user interface's start for the
-// loader and the system: it begins once a window of the process is shown (or a
-// failure asks for it, the user interface has ended, or after a bounded wait).
+bool AWindowIsShown() {
+    bool shown = false;
+    EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+// The symbol handler's set-up and the reporter's start compete with the user
+// interface's start for the loader and the system: they begin once a window
+// of the process is shown, or a failure asks for them, or the user interface
+// has ended (a window that came and went unseen: what runs after WinMain gets
+// its call stacks all the same). The windows are looked at between waits:
+// Wine sends no event when a window is shown.
 void WaitForTheFirstWindow() {
     HANDLE events[2] = {RequestEvent, StopEvent};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < FirstWindowWaitMs;) {
-        bool shown = false;
-        EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
-        if (shown) {
-            return;
-        }
+    while (!AWindowIsShown()) {
         DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
         if (which == WAIT_OBJECT_0) {
             SetEvent(RequestEvent);  // taken once the symbols are there
             return;
         }
         if (which == WAIT_OBJECT_0 + 1) {
-            // A window that came and went unseen: what runs after WinMain gets
-            // its call stacks all the same.
             return;
         }
     }
@@ -105,7 +88,10 @@ void WaitForTheFirstWindow() {
 // static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
     WaitForTheFirstWindow();
+    StartCrashReporter();
+    NoteGuardProgress();
     Prepare();
+    NoteGuardProgress();
     SetEvent(SettledEvent);
     for (;;) {
         WaitForSingleObject(RequestEvent, INFINITE);
@@ -125,28 +111,29 @@ DWORD WINAPI StandInMain(void*) {
 }
 
 void RecordOtherFailure(DWORD threadId, DWORD code) {
-    LONG slot = InterlockedIncrement(&OtherFailureCount) - 1;
-    if (slot < OtherFailureRoom) {
-        OtherFailures[slot].ThreadId = threadId;
-        OtherFailures[slot].Code = code;
-        InterlockedExchange(&OtherFailures[slot].Filled, 1);
+    ReporterLinkBlock& link = Link();
+    LONG slot = InterlockedIncrement(&link.OtherFailureCount) - 1;
+    if (slot < LinkOtherFailureRoom) {
+        link.OtherFailures[slot].ThreadId = threadId;
+        link.OtherFailures[slot].Code = code;
+        InterlockedExchange(&link.OtherFailures[slot].Filled, 1);
     }
-    HWND dialog = ErrorDialogWindow;
-    if (dialog != nullptr) {
+    if (HWND dialog = ShownErrorDialog()) {
         PostMessageA(dialog, ErrorDialogOtherFailure, 0, 0);
     }
 }
 
 // Waits until Debug was chosen; when the thread that shows the failure ends
-// without ending the process, the process ends here. answerUntil: until then
-// sent messages are answered (not for an exhausted stack: that has no room).
+// without ending the process, the process ends here. Until the error dialog
+// has disabled the program's other windows, which sends them messages, sent
+// messages are answered (not for an exhausted stack: that has no room); the
+// thread runs none of its own code after that.
 LONG WaitForTheGuard(DWORD exitCode, bool answerSentMessages) {
-    DWORD start = GetTickCount();
     for (;;) {
         HANDLE handles[2] = {ServedEvent, ServingThread};
         DWORD count = handles[1] != nullptr ? 2 : 1;
         DWORD which;
-        if (answerSentMessages && !OtherWindowsDisabled() && GetTickCount() - start < AnswerSentMessagesMs) {
+        if (answerSentMessages && !OtherWindowsDisabled()) {
             which = MsgWaitForMultipleObjects(count, handles, FALSE, WaitSliceMs, QS_SENDMESSAGE);
             if (which == WAIT_OBJECT_0 + count) {
                 MSG message;
@@ -169,6 +156,7 @@ LONG WaitForTheGuard(DWORD exitCode, bool answerSentMessages) {
 
 bool StartCrashGuardThread(void (*prepare)()) {
     Prepare = prepare;
+    CreateReporterLink();
     RequestEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -221,6 +209,12 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
         return WaitForTheGuard(exitCode, false);
     }
 
+    HandFailureToReporter(pointers, message, exitCode, pointers->ExceptionRecord->ExceptionCode == 0);
+    if (CallerHoldsLoaderLock()) {
+        // Every thread of this process that loads or looks up a module waits
+        // for this one: only the reporter can finish the report.
+        AskReporterToTakeOver();
+    }
     Request.Pointers = pointers;
     Request.Message = message;
     Request.ExitCode = exitCode;
@@ -232,29 +226,37 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     SetEvent(RequestEvent);
 
     const bool roomOnStack = pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW;
-    // Bounded twice: for the guard to take the failure, then to show it.
-    DWORD start = GetTickCount();
-    bool taken = false;
-    while (ReportShown == 0 && GetTickCount() - start < ShowWaitMs) {
-        if (!taken && RequestState != RequestPosted) {
-            taken = true;
-            start = GetTickCount();
-        }
+    if (CrashReporterRunning()) {
+        // The reporter takes the failure over if the guard gets stuck.
+        return WaitForTheGuard(exitCode, roomOnStack);
+    }
+    // Without a reporter (it starts with the first window): a guard that
+    // makes no progress for the bound is stuck, and this thread stands in.
+    LONG seen = Link().Progress;
+    DWORD since = GetTickCount();
+    while (!ReportShown()) {
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
             return Choice;
         }
+        LONG now = Link().Progress;
+        if (now != seen) {
+            seen = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= InProcessStallMs) {
+            break;
+        }
     }
-    if (ReportShown == 0) {
+    if (!ReportShown()) {
         // The guard is stuck. Stopped for good, it cannot touch the report or
         // the template while another thread shows them.
         SuspendThread(GuardThread);
-        taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
+        bool taken = InterlockedCompareExchange(&RequestState, TakenByStandIn, RequestPosted) != RequestPosted;
         // Not taken: it is still inside the symbol handler, which must then not be used.
-        ReportWithoutSymbols = !taken;
-        FailingThreadHandle = Request.Thread;
-        ReportedThreadId = Request.ThreadId;
-        if (ReportWritten) {
-            WriteReportStoppedLine(ReportStep);
+        CurrentReport().WithoutSymbols = !taken;
+        CurrentReport().Thread = Request.Thread;
+        CurrentReport().ThreadId = Request.ThreadId;
+        if (CurrentReport().Written) {
+            WriteReportStoppedLine(CurrentReport().Step);
         }
         if (roomOnStack) {
             StandInThreadId = self;
@@ -270,27 +272,22 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     return WaitForTheGuard(exitCode, roomOnStack);
 }
 
-void WriteOtherFailures() {
-    LONG count = OtherFailureCount;
-    if (count > OtherFailureRoom) {
-        count = OtherFailureRoom;
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
+    if (OnCrashGuardThread()) {
+        // A fault while a failure is shown, outside the report's own frame (in
+        // a heap that the failure corrupted, say): nothing more can be shown
+        // from inside; the reporter, outside, can.
+        if (CrashReporterRunning()) {
+            AskReporterToTakeOver();
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        }
+        TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
     }
-    while (OtherFailuresWritten < count && OtherFailures[OtherFailuresWritten].Filled != 0) {
-        const OtherFailure& other = OtherFailures[OtherFailuresWritten];
-        WriteOtherFailureLine(other.ThreadId, other.Code);
-        ++OtherFailuresWritten;
+    if (CrashGuardThreadRunning()) {
+        return HandFailureToGuard(pointers, message, exitCode);
     }
-    LONG beyond = OtherFailureCount - OtherFailureRoom - OtherFailuresCounted;
-    if (beyond > 0) {
-        WriteOtherFailuresNotListedLine(beyond);
-        OtherFailuresCounted += beyond;
-    }
-}
-
-void MarkReportShown() {
-    InterlockedExchange(&ReportShown, 1);
-}
-
-void SetErrorDialogWindow(HWND dialog) {
-    InterlockedExchangePointer(reinterpret_cast<void* volatile*>(const_cast<HWND*>(&ErrorDialogWindow)), dialog);
+    HandFailureToReporter(pointers, message, exitCode, pointers->ExceptionRecord->ExceptionCode == 0);
+    return ShowErrorDialogHere(pointers, message, exitCode);
 }

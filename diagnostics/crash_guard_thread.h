@@ -1,3 +1,5 @@
+// The crash guard's own thread, and the policy of who shows a failure: the
+// top of the diagnostics layer (capture, report and presentation lie below).
 // The crash guard's own thread. Made when the guard is armed, it first sets up
 // the symbol handler (so that work is off the path to the first window), then
 // waits for a failure. A failing thread hands its EXCEPTION_POINTERS over and
@@ -31,10 +33,9 @@ bool CrashGuardThreadRunning();
 // the guard ends the process with exitCode.
 LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
 
-// On the guard's thread: the lines for failures of other threads not yet in the
-// report. The error dialog gets ErrorDialogOtherFailure when one comes later.
-void WriteOtherFailures();
-constexpr UINT ErrorDialogOtherFailure = WM_APP + 1;
-void SetErrorDialogWindow(HWND dialog);
-// The report is in the dialog: the failing thread stops waiting for that.
-void MarkReportShown();
+// The way into the guard for a failure, from the filters and the hooks: 0
+// (EXCEPTION_CONTINUE_SEARCH) when Debug was chosen; otherwise the process is
+// terminated with exitCode (the exception code, for a real exception) before
+// it returns. With the guard's thread running, the failure is shown there;
+// the reporter gets a copy of it in any case.
+LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);

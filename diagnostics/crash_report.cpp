@@ -9,6 +9,7 @@
 #include "crash_guard_state.h"
 #include "dbghelp_binding.h"
 #include "exception_frame.h"
+#include "reporter_link.h"
 
 namespace {
 
@@ -25,6 +26,27 @@ union SymbolBlock {
 
 namespace {
 
+HANDLE ReportedProcess() {
+    return CrashGuardState.ProcessHandle != nullptr ? CrashGuardState.ProcessHandle : GetCurrentProcess();
+}
+
+// The free part of another process's address space, region by region.
+ULONGLONG FreeAddressSpace(HANDLE process) {
+    ULONGLONG free = 0;
+    MEMORY_BASIC_INFORMATION region;
+    for (UINT_PTR at = 0x10000; VirtualQueryEx(process, reinterpret_cast<const void*>(at), &region, sizeof region) != 0;) {
+        if (region.State == MEM_FREE) {
+            free += region.RegionSize;
+        }
+        UINT_PTR next = reinterpret_cast<UINT_PTR>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) {
+            break;
+        }
+        at = next;
+    }
+    return free;
+}
+
 struct ReportJob {
     EXCEPTION_POINTERS* Pointers;
     const char* Message;
@@ -39,13 +61,13 @@ void ReadCodeBytes(const void* address, int (&bytes)[CodeByteCount]) {
     for (int i = 0; i < CodeByteCount; ++i) {
         BYTE value = 0;
         SIZE_T got = 0;
-        bytes[i] = ReadProcessMemory(GetCurrentProcess(), at + i, &value, 1, &got) && got == 1 ? value : -1;
+        bytes[i] = ReadProcessMemory(ReportedProcess(), at + i, &value, 1, &got) && got == 1 ? value : -1;
     }
 }
 
 // Null when the symbol handler can walk the stack; otherwise why it cannot.
 const char* CallStackMissingReason() {
-    if (ReportWithoutSymbols) {
+    if (CurrentReport().WithoutSymbols) {
         return "the symbol handler did not finish its set-up";
     }
     if (CrashGuardState.SymbolsReady) {
@@ -65,7 +87,7 @@ void WriteRawStack(DWORD esp) {
         DWORD address = esp + static_cast<DWORD>(line * RawStackWordsPerLine * sizeof(DWORD));
         DWORD words[RawStackWordsPerLine] = {};
         SIZE_T got = 0;
-        bool readable = ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
+        bool readable = ReadProcessMemory(ReportedProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
                                           words, sizeof words, &got) &&
                         got == sizeof words;
         WriteRawStackLine(address, words, readable);
@@ -81,7 +103,7 @@ void WriteModuleList() {
     static HMODULE modules[ModuleRoom];
     DWORD needed = 0;
     WriteModulesHeading();
-    if (!EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed)) {
+    if (!EnumProcessModules(ReportedProcess(), modules, sizeof modules, &needed)) {
         ReportPrintf("(the module list cannot be read: error %u)\r\n", static_cast<unsigned>(GetLastError()));
         return;
     }
@@ -91,11 +113,11 @@ void WriteModuleList() {
     }
     for (DWORD i = 0; i < count; ++i) {
         char path[ModulePathSize];
-        if (GetModuleFileNameA(modules[i], path, sizeof path) == 0) {
+        if (GetModuleFileNameExA(ReportedProcess(), modules[i], path, sizeof path) == 0) {
             lstrcpynA(path, "Unknown", sizeof path);
         }
         path[sizeof path - 1] = '\0';
-        ImageFacts facts = ReadImageFacts(reinterpret_cast<const BYTE*>(modules[i]));
+        ImageFacts facts = ReadImageFacts(ReportedProcess(), reinterpret_cast<const BYTE*>(modules[i]));
         char version[FileVersionTextSize] = "";
         if (facts.HasVersion) {
             FormatFileVersion(version, facts.VersionMs, facts.VersionLs);
@@ -109,23 +131,23 @@ void WriteModuleList() {
 
 void WriteReportParts(void* argument) {
     ReportJob& job = *static_cast<ReportJob*>(argument);
-    ReportStep = "the exception line";
+    CurrentReport().Step = "the exception line";
     WriteReportBanner();
     const EXCEPTION_RECORD& record = *job.Pointers->ExceptionRecord;
     // A made-up record has code 0, which no exception has: a real exception
-    // keeps its line while another thread sets the flag for a failed check.
-    const bool noRecord = NoExceptionRecord && record.ExceptionCode == 0;
+    // keeps its line whatever the flag says.
+    const bool noRecord = CurrentReport().NoExceptionRecord && record.ExceptionCode == 0;
     if (!noRecord) {
         const char* name =
             record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? "" : ExceptionCodeName(record.ExceptionCode);
         WriteExceptionLine(record, name);
     }
-    ReportStep = "the message";
+    CurrentReport().Step = "the message";
     WriteMessageLine(job.Message);
-    ReportStep = "the system information";
+    CurrentReport().Step = "the system information";
     WriteSystemInfo();
 
-    ReportStep = "the fault address";
+    CurrentReport().Step = "the fault address";
     char modulePath[ModulePathSize];
     modulePath[0] = '\0';
     int section = 0;
@@ -134,8 +156,8 @@ void WriteReportParts(void* argument) {
     WriteFaultAddressLine(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(record.ExceptionAddress)), section,
                           offset, modulePath);
 
-    ReportStep = "the failing thread";
-    WriteThreadLine(ReportedThreadId != 0 ? ReportedThreadId : GetCurrentThreadId());
+    CurrentReport().Step = "the failing thread";
+    WriteThreadLine(CurrentReport().ThreadId != 0 ? CurrentReport().ThreadId : GetCurrentThreadId());
     if (!noRecord) {
         WriteExceptionParametersLine(record);
     }
@@ -144,20 +166,20 @@ void WriteReportParts(void* argument) {
     WriteCodeBytesLine(codeBytes);
 
     // Registers, raw stack and modules need no symbol handler: they are always there.
-    ReportStep = "the registers";
+    CurrentReport().Step = "the registers";
     WriteRegisters(*job.Pointers->ContextRecord);
-    ReportStep = "the call stack";
+    CurrentReport().Step = "the call stack";
     if (const char* missing = CallStackMissingReason()) {
         WriteCallStackMissingLine(missing);
     } else {
         // The walk changes its context; the caller's record stays as it was.
         CONTEXT walkContext;
         memcpy(&walkContext, job.Pointers->ContextRecord, sizeof walkContext);
-        WriteCallStack(&walkContext, FailingThreadHandle != nullptr ? FailingThreadHandle : GetCurrentThread());
+        WriteCallStack(&walkContext, CurrentReport().Thread != nullptr ? CurrentReport().Thread : GetCurrentThread());
     }
-    ReportStep = "the raw stack";
+    CurrentReport().Step = "the raw stack";
     WriteRawStack(job.Pointers->ContextRecord->Esp);
-    ReportStep = "the module list";
+    CurrentReport().Step = "the module list";
     WriteModuleList();
     ReportPrintf("\r\n");
 }
@@ -172,7 +194,7 @@ LONG TakeReportFault(EXCEPTION_POINTERS* pointers, void* argument) {
 // Reads one 32-bit word of this process without faulting; false when unreadable.
 bool ReadWord(DWORD address, DWORD& value) {
     SIZE_T got = 0;
-    return ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
+    return ReadProcessMemory(ReportedProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)),
                              &value, sizeof value, &got) &&
            got == sizeof value;
 }
@@ -181,7 +203,8 @@ bool ReadWord(DWORD address, DWORD& value) {
 // come back in start and end.
 bool ReadableRegion(DWORD address, DWORD& start, DWORD& end) {
     MEMORY_BASIC_INFORMATION region;
-    if (VirtualQuery(reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region, sizeof region) == 0 ||
+    if (VirtualQueryEx(ReportedProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region,
+                       sizeof region) == 0 ||
         region.State != MEM_COMMIT || (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0 ||
         (region.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) == 0) {
@@ -189,6 +212,30 @@ bool ReadableRegion(DWORD address, DWORD& start, DWORD& end) {
     }
     start = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(region.BaseAddress));
     end = start + static_cast<DWORD>(region.RegionSize);
+    return true;
+}
+
+// A word of another process, read a page at a time: each read goes through
+// the system (Wine's server), and a frame chain holds thousands of words.
+bool ReadWordThroughPage(DWORD address, DWORD& value) {
+    constexpr DWORD PageSize = 4096;
+    static BYTE page[PageSize];
+    static DWORD pageStart = 1;  // no page yet
+    DWORD start = address & ~(PageSize - 1);
+    if (address - start > PageSize - sizeof(DWORD)) {
+        return ReadWord(address, value);
+    }
+    if (start != pageStart) {
+        SIZE_T got = 0;
+        if (!ReadProcessMemory(ReportedProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(start)), page,
+                               PageSize, &got) ||
+            got != PageSize) {
+            pageStart = 1;
+            return ReadWord(address, value);
+        }
+        pageStart = start;
+    }
+    memcpy(&value, page + (address - start), sizeof value);
     return true;
 }
 
@@ -208,7 +255,12 @@ unsigned CountFramesLeftOut(DWORD framePointer) {
                 break;
             }
         }
-        DWORD next = *reinterpret_cast<const DWORD volatile*>(static_cast<UINT_PTR>(framePointer));
+        DWORD next = 0;
+        if (ReportedProcess() == GetCurrentProcess()) {
+            next = *reinterpret_cast<const DWORD volatile*>(static_cast<UINT_PTR>(framePointer));
+        } else if (!ReadWordThroughPage(framePointer, next)) {
+            break;
+        }
         if (next <= framePointer) {
             break;
         }
@@ -220,7 +272,8 @@ unsigned CountFramesLeftOut(DWORD framePointer) {
 
 bool LiesInModule(DWORD address) {
     MEMORY_BASIC_INFORMATION region;
-    return VirtualQuery(reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region, sizeof region) != 0 &&
+    return VirtualQueryEx(ReportedProcess(), reinterpret_cast<const void*>(static_cast<UINT_PTR>(address)), &region,
+                          sizeof region) != 0 &&
            region.AllocationBase != nullptr && region.Type == MEM_IMAGE;
 }
 
@@ -255,23 +308,38 @@ void WriteSystemVersion() {
 
 }  // namespace
 
-HANDLE FailingThreadHandle;
-DWORD ReportedThreadId;
-bool ReportWithoutSymbols;
-const char* volatile ReportStep;
+
+void WriteOtherFailures() {
+    const ReporterLinkBlock& link = Link();
+    ReportRecord& report = CurrentReport();
+    LONG count = link.OtherFailureCount;
+    if (count > LinkOtherFailureRoom) {
+        count = LinkOtherFailureRoom;
+    }
+    while (report.OtherFailuresWritten < count && link.OtherFailures[report.OtherFailuresWritten].Filled != 0) {
+        const LinkedOtherFailure& other = link.OtherFailures[report.OtherFailuresWritten];
+        WriteOtherFailureLine(other.ThreadId, other.Code);
+        ++report.OtherFailuresWritten;
+    }
+    LONG beyond = link.OtherFailureCount - LinkOtherFailureRoom - report.OtherFailuresCounted;
+    if (beyond > 0) {
+        WriteOtherFailuresNotListedLine(beyond);
+        report.OtherFailuresCounted += beyond;
+    }
+}
 
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message) {
-    if (ReportWritten) {
+    if (CurrentReport().Written) {
         return 0;
     }
-    ReportWritten = true;
+    CurrentReport().Written = true;
 
     // A fault while the report is built must not re-enter it: what was written
     // stays, and one line says where it stopped.
-    ReportStep = "the report";
+    CurrentReport().Step = "the report";
     ReportJob job = {pointers, message, 0, 0};
     if (!CallWithExceptionFrame(WriteReportParts, TakeReportFault, &job)) {
-        WriteReportFailureLine(ReportStep, job.FaultCode, job.FaultAddress);
+        WriteReportFailureLine(CurrentReport().Step, job.FaultCode, job.FaultAddress);
     }
     return 0;
 }
@@ -284,7 +352,7 @@ void WriteSystemInfo() {
     WriteTimeLine(timeText);
 
     char programPath[ModulePathSize];
-    if (GetModuleFileNameA(nullptr, programPath, sizeof programPath) == 0) {
+    if (GetModuleFileNameExA(ReportedProcess(), nullptr, programPath, sizeof programPath) == 0) {
         lstrcpynA(programPath, "Unknown", sizeof programPath);
     }
     programPath[sizeof programPath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
@@ -300,11 +368,14 @@ void WriteSystemInfo() {
     memset(&memory, 0, sizeof memory);
     memory.dwLength = sizeof memory;
     GlobalMemoryStatusEx(&memory);
+    if (ReportedProcess() != GetCurrentProcess()) {
+        memory.ullAvailVirtual = FreeAddressSpace(ReportedProcess());
+    }
     WriteMemoryLines(memory);
 
     PROCESS_MEMORY_COUNTERS counters;
     memset(&counters, 0, sizeof counters);
-    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+    if (GetProcessMemoryInfo(ReportedProcess(), &counters, sizeof counters)) {
         WriteWorkingSetLine(counters.WorkingSetSize, counters.PeakWorkingSetSize);
     }
 }
@@ -334,21 +405,45 @@ const char* ExceptionCodeName(DWORD code) {
 bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], int& section,
                        DWORD& offset) {
     MEMORY_BASIC_INFORMATION region;
-    if (VirtualQuery(address, &region, sizeof region) == 0 || region.AllocationBase == nullptr) {
+    if (VirtualQueryEx(ReportedProcess(), address, &region, sizeof region) == 0 || region.AllocationBase == nullptr) {
         return false;
     }
     HMODULE module = static_cast<HMODULE>(region.AllocationBase);
-    if (GetModuleFileNameA(module, modulePath, sizeof modulePath) == 0) {
+    if (GetModuleFileNameExA(ReportedProcess(), module, modulePath, sizeof modulePath) == 0) {
         return false;
     }
     modulePath[sizeof modulePath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
     const unsigned char* base = static_cast<const unsigned char*>(region.AllocationBase);
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    DWORD rva = static_cast<DWORD>(static_cast<const unsigned char*>(address) - base);
+    // In this process the headers are read in place (a fault there is the
+    // report's own, caught by its frame); another process's are copied first.
+    static BYTE copied[4096];
+    const unsigned char* headers = base;
+    DWORD headersSize = 0xFFFFFFFF;
+    if (ReportedProcess() != GetCurrentProcess()) {
+        SIZE_T got = 0;
+        if (!ReadProcessMemory(ReportedProcess(), base, copied, sizeof copied, &got) || got < sizeof(IMAGE_DOS_HEADER)) {
+            return false;
+        }
+        headers = copied;
+        headersSize = static_cast<DWORD>(got);
+    }
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers);
+    if (headersSize != 0xFFFFFFFF && (dos->e_lfanew < 0 || static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > headersSize)) {
+        return false;
+    }
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(headers + dos->e_lfanew);
     const IMAGE_SECTION_HEADER* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
         reinterpret_cast<const unsigned char*>(&nt->OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader);
-    DWORD rva = static_cast<DWORD>(static_cast<const unsigned char*>(address) - base);
-    return FindSectionOfOffset(sections, nt->FileHeader.NumberOfSections, rva, section, offset);
+    int count = nt->FileHeader.NumberOfSections;
+    if (headersSize != 0xFFFFFFFF) {
+        DWORD tableStart = static_cast<DWORD>(reinterpret_cast<const BYTE*>(sections) - headers);
+        DWORD room = tableStart < headersSize ? (headersSize - tableStart) / sizeof(IMAGE_SECTION_HEADER) : 0;
+        if (static_cast<DWORD>(count) > room) {
+            count = static_cast<int>(room);
+        }
+    }
+    return FindSectionOfOffset(sections, count, rva, section, offset);
 }
 
 namespace {
@@ -474,12 +569,58 @@ const IMAGE_RESOURCE_DIRECTORY_ENTRY* ResourceEntries(const BYTE* root, DWORD of
 }  // namespace
 
 ImageFacts ReadImageFacts(const BYTE* base) {
+    return ReadImageFacts(GetCurrentProcess(), base);
+}
+
+namespace {
+
+// Another process's image, copied part by part; this process's is read in place.
+constexpr DWORD CopiedHeadersSize = 4096;
+constexpr DWORD CopiedResourcesSize = 256 * 1024;
+
+const BYTE* ImageBytes(HANDLE process, const BYTE* at, DWORD size, BYTE* copy, DWORD room, DWORD& got) {
+    if (process == GetCurrentProcess()) {
+        got = size;
+        return at;
+    }
+    SIZE_T read = 0;
+    got = 0;
+    if (size > room) {
+        size = room;
+    }
+    // A region that ends early is read up to its end, page by page.
+    while (read < size) {
+        SIZE_T part = 0;
+        SIZE_T want = size - read < 4096 ? size - read : 4096;
+        if (!ReadProcessMemory(process, at + read, copy + read, want, &part) || part == 0) {
+            break;
+        }
+        read += part;
+    }
+    got = static_cast<DWORD>(read);
+    return copy;
+}
+
+}  // namespace
+
+ImageFacts ReadImageFacts(HANDLE process, const BYTE* base) {
+    static BYTE headerCopy[CopiedHeadersSize];
+    static BYTE resourceCopy[CopiedResourcesSize];
+    static BYTE versionCopy[64 + sizeof(VS_FIXEDFILEINFO)];
     ImageFacts facts = {};
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    DWORD got = 0;
+    const BYTE* headers = ImageBytes(process, base, CopiedHeadersSize, headerCopy, sizeof headerCopy, got);
+    if (got < sizeof(IMAGE_DOS_HEADER)) {
+        return facts;
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers);
     if (dos->e_magic != IMAGE_DOS_SIGNATURE) {
         return facts;
     }
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    if (dos->e_lfanew < 0 || static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > got) {
+        return facts;
+    }
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(headers + dos->e_lfanew);
     if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
         return facts;
     }
@@ -493,9 +634,11 @@ ImageFacts ReadImageFacts(const BYTE* base) {
     if (resources.VirtualAddress == 0 || !Inside(facts.ImageSize, resources.VirtualAddress, resources.Size)) {
         return facts;
     }
-    const BYTE* root = base + resources.VirtualAddress;
+    DWORD rootSize = 0;
+    const BYTE* root = ImageBytes(process, base + resources.VirtualAddress, resources.Size, resourceCopy,
+                                  sizeof resourceCopy, rootSize);
     int count = 0;
-    const IMAGE_RESOURCE_DIRECTORY_ENTRY* entries = ResourceEntries(root, 0, resources.Size, count);
+    const IMAGE_RESOURCE_DIRECTORY_ENTRY* entries = ResourceEntries(root, 0, rootSize, count);
     const IMAGE_RESOURCE_DIRECTORY_ENTRY* version = nullptr;
     for (int i = 0; i < count; ++i) {
         if (!entries[i].NameIsString && entries[i].Id == reinterpret_cast<UINT_PTR>(RT_VERSION) &&
@@ -505,13 +648,13 @@ ImageFacts ReadImageFacts(const BYTE* base) {
     }
     // Type, then name, then language: the first of each.
     for (int level = 0; level < 2 && version != nullptr; ++level) {
-        entries = ResourceEntries(root, version->OffsetToDirectory, resources.Size, count);
+        entries = ResourceEntries(root, version->OffsetToDirectory, rootSize, count);
         version = count > 0 ? &entries[0] : nullptr;
         if (version != nullptr && (level == 0) != (version->DataIsDirectory != 0)) {
             version = nullptr;
         }
     }
-    if (version == nullptr || !Inside(resources.Size, version->OffsetToData, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
+    if (version == nullptr || !Inside(rootSize, version->OffsetToData, sizeof(IMAGE_RESOURCE_DATA_ENTRY))) {
         return facts;
     }
     const auto* data = reinterpret_cast<const IMAGE_RESOURCE_DATA_ENTRY*>(root + version->OffsetToData);
@@ -521,7 +664,13 @@ ImageFacts ReadImageFacts(const BYTE* base) {
     if (!Inside(facts.ImageSize, data->OffsetToData, data->Size) || data->Size < FixedOffset + sizeof(VS_FIXEDFILEINFO)) {
         return facts;
     }
-    const auto* fixed = reinterpret_cast<const VS_FIXEDFILEINFO*>(base + data->OffsetToData + FixedOffset);
+    DWORD fixedGot = 0;
+    const BYTE* fixedBytes = ImageBytes(process, base + data->OffsetToData + FixedOffset, sizeof(VS_FIXEDFILEINFO),
+                                        versionCopy, sizeof versionCopy, fixedGot);
+    if (fixedGot < sizeof(VS_FIXEDFILEINFO)) {
+        return facts;
+    }
+    const auto* fixed = reinterpret_cast<const VS_FIXEDFILEINFO*>(fixedBytes);
     if (fixed->dwSignature != 0xFEEF04BD) {
         return facts;
     }

@@ -12,15 +12,13 @@ constexpr int ModulePathSize = 260;
 constexpr int MaxCallStackFrames = 256;
 constexpr unsigned MaxCountedFrames = 1000000;
 
-// The thread whose failure is reported, for the stack walk; null: the caller.
-extern HANDLE FailingThreadHandle;
-// Its id, for the report; 0: the caller.
-extern DWORD ReportedThreadId;
-// Set when the symbol handler may not be used (it did not finish in time):
-// the report then ends after the fault address, as without symbols.
-extern bool ReportWithoutSymbols;
-// The part of the report being written (for the line that says where it stopped).
-extern const char* volatile ReportStep;
+// The report reads the process of CrashGuardState.ProcessHandle: this one, or,
+// in the crash reporter, the failed process it took over. Whose failure it is
+// (process, thread) the report's record says (CurrentReport ()).
+
+// The lines for failures of other threads (kept in the reporter link) that
+// are not in the report yet.
+void WriteOtherFailures();
 
 // Writes the whole report the first time; later calls write nothing. Always 0.
 int WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* message);
@@ -52,3 +50,5 @@ struct ImageFacts {
     DWORD VersionLs;
 };
 ImageFacts ReadImageFacts(const BYTE* base);
+// The same for an image in another process (copied part by part).
+ImageFacts ReadImageFacts(HANDLE process, const BYTE* base);

@@ -4,7 +4,9 @@
 
 #include <cwchar>
 
+#include "crash_report.h"
 #include "crash_report_format.h"
+#include "reporter_link.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ DWORD OpenReportFile(wchar_t (&path)[ReportFilePathSize]) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     wchar_t name[64];
-    FormatReportFileName(now, GetCurrentProcessId(), name);
+    FormatReportFileName(now, CurrentReport().ProcessId != 0 ? CurrentReport().ProcessId : GetCurrentProcessId(), name);
     wcsncpy_s(path, ReportFilePathSize, folder, _TRUNCATE);
     if (!AppendPart(path, L"\\") || !AppendPart(path, name)) {
         return ERROR_FILENAME_EXCED_RANGE;
@@ -53,7 +55,7 @@ void WriteReportIntoFile() {
     }
     SetFilePointer(ReportFile, 0, nullptr, FILE_BEGIN);
     DWORD written = 0;
-    WriteFile(ReportFile, ReportBuffer, static_cast<DWORD>(ReportLength), &written, nullptr);
+    WriteFile(ReportFile, CurrentReport().Text, static_cast<DWORD>(CurrentReport().Length), &written, nullptr);
     SetEndOfFile(ReportFile);
     FlushFileBuffers(ReportFile);
 }
@@ -78,6 +80,12 @@ bool ReportFolder(wchar_t (&folder)[ReportFilePathSize]) {
 void SaveCrashReport() {
     if (!SaveTried) {
         SaveTried = true;
+        if (ReportFile != INVALID_HANDLE_VALUE) {
+            // Adopted from the failed process: it is named already.
+            WriteReportFileLine(ReportFilePathText);
+            WriteReportIntoFile();
+            return;
+        }
         wchar_t path[ReportFilePathSize];
         DWORD error = OpenReportFile(path);
         // The report is ANSI text like the rest of the report.
@@ -86,12 +94,18 @@ void SaveCrashReport() {
             ReportFilePathText[0] = '\0';
         }
         if (error == 0) {
+            PublishReportFile(ReportFile, ReportFilePathText);
             WriteReportFileLine(ReportFilePathText);
         } else {
             WriteReportNotSavedLine(ReportFilePathText, error);
         }
     }
     WriteReportIntoFile();
+}
+
+void AdoptReportFile(HANDLE file, const char* path) {
+    ReportFile = file;
+    lstrcpynA(ReportFilePathText, path, sizeof ReportFilePathText);
 }
 
 const char* CrashReportFilePath() {

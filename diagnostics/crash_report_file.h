@@ -22,6 +22,10 @@ bool ReportFolder(wchar_t (&folder)[ReportFilePathSize]);
 // write the report again (it grows when other threads fail meanwhile).
 void SaveCrashReport();
 
+// In the crash reporter: the file that the failed process opened already (a
+// handle of the reporter's own), which then holds the reporter's report.
+void AdoptReportFile(HANDLE file, const char* path);
+
 // The file's path as the report names it (ANSI), or the empty text before the
 // first save.
 const char* CrashReportFilePath();

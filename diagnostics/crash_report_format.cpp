@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-char ReportBuffer[ReportBufferSize];
-int ReportLength;
-bool ReportWritten;
-bool NoExceptionRecord;
+#include "reporter_link.h"
+
+namespace {
+ReportRecord TheReport;
+}  // namespace
+
+ReportRecord& CurrentReport() {
+    return TheReport;
+}
 
 namespace {
 
@@ -27,18 +32,19 @@ void EchoLiteral(const char* text) {
 }
 
 void AppendToReportBuffer(const char* piece, int length) {
-    int room = ReportBufferSize - ReportLength;  // terminator included
+    ReportRecord& report = CurrentReport();
+    int room = ReportBufferSize - report.Length;  // terminator included
     if (room <= 1) {
         return;
     }
     if (length < room) {
-        memcpy(ReportBuffer + ReportLength, piece, static_cast<size_t>(length));
-        ReportLength += length;
+        memcpy(report.Text + report.Length, piece, static_cast<size_t>(length));
+        report.Length += length;
     } else {
-        memcpy(ReportBuffer + ReportLength, piece, static_cast<size_t>(room - 1));
-        ReportLength = ReportBufferSize - 1;
+        memcpy(report.Text + report.Length, piece, static_cast<size_t>(room - 1));
+        report.Length = ReportBufferSize - 1;
     }
-    ReportBuffer[ReportLength] = '\0';
+    report.Text[report.Length] = '\0';
 }
 
 struct NamedCode {
@@ -89,6 +95,7 @@ void ReportPrintf(const char* format, ...) {
     EchoToStandardOutput(piece, length);
     EchoLiteral("<< Exception End >>\n");
     AppendToReportBuffer(piece, length);
+    NoteGuardProgress();
 }
 
 const char* KnownExceptionName(DWORD code) {

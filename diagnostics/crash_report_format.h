@@ -11,13 +11,29 @@ constexpr int ReportPieceSize = 2000;
 constexpr int TimeTextSize = 112;
 constexpr int CallStackTextSize = 1024;  // wsprintfA never writes more
 
-extern char ReportBuffer[ReportBufferSize];
-extern int ReportLength;
-extern bool ReportWritten;
-extern bool NoExceptionRecord;
+// Everything the report keeps from one call to the next, in one record: its
+// text and flags, and whose failure it describes, set by the one thread that
+// writes the report. All zero at load; nothing clears the text.
+struct ReportRecord {
+    char Text[ReportBufferSize];  // kept terminated
+    int Length;
+    bool Written;            // a report was begun; later requests write nothing
+    bool NoExceptionRecord;  // the failure has a made-up record (code 0)
+    DWORD ProcessId;         // whose failure: 0 for this process
+    HANDLE Thread;           // its thread, for the stack walk; null: the caller
+    DWORD ThreadId;          // 0: the caller
+    // The symbol handler may not be used (it did not finish its set-up): the
+    // report then has no call stack.
+    bool WithoutSymbols;
+    const char* volatile Step;  // the part being written, for the line that says where it stopped
+    long OtherFailuresWritten;  // other threads' failures listed
+    long OtherFailuresCounted;  // and beyond those, counted
+};
+
+ReportRecord& CurrentReport();
 
 // Formats one piece, echoes it to standard output between the marker lines and
-// appends what fits of it to ReportBuffer.
+// appends what fits of it to CurrentReport().Text.
 void ReportPrintf(const char* format, ...);
 
 // The name for a code of the fixed table, or null when the code is not in it.

@@ -3,11 +3,17 @@
 #include <cstring>
 
 #include "crash_guard_state.h"
-#include "crash_guard_thread.h"
 #include "crash_report.h"
 #include "crash_report_file.h"
+#include "reporter_link.h"
 
-ErrorDialogTemplateState ErrorDialogTemplate;
+namespace {
+ErrorDialogTemplateState TheTemplate;
+}  // namespace
+
+ErrorDialogTemplateState& DialogTemplate() {
+    return TheTemplate;
+}
 
 namespace {
 
@@ -16,7 +22,7 @@ constexpr int DebugId = IDIGNORE;  // 5
 constexpr int ReportEditId = 7;
 
 void WriteWord(WORD value) {
-    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ErrorDialogTemplateState& t = DialogTemplate();
     if (t.WritePosition + 2 > ErrorDialogTemplateSize) {
         return;
     }
@@ -31,7 +37,7 @@ void WriteDword(DWORD value) {
 }
 
 void WriteText(const char* text) {
-    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ErrorDialogTemplateState& t = DialogTemplate();
     int limit = (ErrorDialogTemplateSize - t.WritePosition) / 2;
     if (limit <= 0) {
         return;
@@ -42,7 +48,7 @@ void WriteText(const char* text) {
 
 // Zero bytes up to the next multiple of 4 from the buffer's start.
 void AlignToDword() {
-    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ErrorDialogTemplateState& t = DialogTemplate();
     while ((t.WritePosition & 3) != 0 && t.WritePosition < ErrorDialogTemplateSize) {
         t.Buffer[t.WritePosition++] = 0;
     }
@@ -67,7 +73,7 @@ int CopyAnsiToWide(int limit, WCHAR* destination, const char* source) {
 }
 
 DLGTEMPLATE* BeginDialogTemplate() {
-    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ErrorDialogTemplateState& t = DialogTemplate();
     memset(t.Buffer, 0, sizeof t.Buffer);
     t.WritePosition = 0;
     WriteDword(WS_VISIBLE | WS_CAPTION | DS_CENTER | DS_SETFONT | DS_SYSMODAL);
@@ -90,7 +96,7 @@ DLGTEMPLATE* BeginDialogTemplate() {
 
 void AddDialogItem(DWORD style, short x, short y, short cx, short cy, WORD id, const char* className,
                    const char* text) {
-    ErrorDialogTemplateState& t = ErrorDialogTemplate;
+    ErrorDialogTemplateState& t = DialogTemplate();
     ++*t.ItemCount;
     WriteDword(style);
     WriteDword(0);  // extended style
@@ -153,22 +159,10 @@ bool OtherWindowsDisabled() {
     return OtherWindowsDone != 0;
 }
 
-LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
-    if (OnCrashGuardThread()) {
-        // A fault while a failure is shown, outside the report's own frame:
-        // nothing more can be shown.
-        TerminateProcess(CrashGuardState.ProcessHandle, exitCode);
-    }
-    if (CrashGuardThreadRunning()) {
-        return HandFailureToGuard(pointers, message, exitCode);
-    }
-    return ShowErrorDialogHere(pointers, message, exitCode);
-}
-
 LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode) {
     // Built once: a second showing (after Debug, or by the failing thread when
     // the guard's thread stopped) uses the same template, never doubled controls.
-    if (!ErrorDialogTemplate.HeaderWritten) {
+    if (!DialogTemplate().HeaderWritten) {
         BeginDialogTemplate();
         const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
         AddDialogItem(buttonStyle, 5, 5, 50, 15, QuitId, "BUTTON", "&Quit");
@@ -179,6 +173,10 @@ LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWOR
                       5, 25, 390, 170, ReportEditId, "EDIT", "");
     }
 
+    // A made-up record (run-time check, std::terminate, abort) has code 0.
+    if (pointers->ExceptionRecord->ExceptionCode == 0) {
+        CurrentReport().NoExceptionRecord = true;
+    }
     // The report is whole, and on disk, before any window shows it.
     WriteCrashReport(pointers, message);
     WriteOtherFailures();
@@ -188,7 +186,7 @@ LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWOR
     params.Message = message;
     params.Pointers = pointers;
     INT_PTR choice = DialogBoxIndirectParamA(CrashGuardState.InstanceHandle,
-                                             reinterpret_cast<DLGTEMPLATE*>(ErrorDialogTemplate.Buffer), nullptr,
+                                             reinterpret_cast<DLGTEMPLATE*>(DialogTemplate().Buffer), nullptr,
                                              ErrorDialogProc, reinterpret_cast<LPARAM>(&params));
     if (choice == DebugId) {
         return EXCEPTION_CONTINUE_SEARCH;
@@ -201,21 +199,20 @@ LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWOR
 INT_PTR CALLBACK ErrorDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam: the parameters; the report is written before the dialog*/) {
     switch (message) {
     case WM_INITDIALOG: {
-        SetErrorDialogWindow(dialog);
         // Failures of other threads since the report was saved.
         WriteOtherFailures();
         SaveCrashReport();
         SendDlgItemMessageA(dialog, ReportEditId, WM_SETFONT,
                             reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), FALSE);
-        SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
-        MarkReportShown();
+        SetDlgItemTextA(dialog, ReportEditId, CurrentReport().Text);
+        MarkReportShown(dialog);
         DisableOtherWindows(dialog);
         return TRUE;
     }
     case ErrorDialogOtherFailure:
         WriteOtherFailures();
         SaveCrashReport();
-        SetDlgItemTextA(dialog, ReportEditId, ReportBuffer);
+        SetDlgItemTextA(dialog, ReportEditId, CurrentReport().Text);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == QuitId) {

@@ -1,5 +1,6 @@
 // The error dialog that shows the crash report, built at run time in a
-// process-wide template buffer (no resource, no heap).
+// process-wide template buffer (no resource, no heap): the presentation layer,
+// above the report and the capture layers, calling nothing above itself.
 #pragma once
 
 #include <windows.h>
@@ -18,15 +19,17 @@ struct ErrorDialogTemplateState {
     bool HeaderWritten;
 };
 
-extern ErrorDialogTemplateState ErrorDialogTemplate;
+// The process's one template (built at the first showing).
+ErrorDialogTemplateState& DialogTemplate();
 
-// 0 (EXCEPTION_CONTINUE_SEARCH) when Debug was chosen; otherwise the process is
-// terminated with exitCode (the exception code, for a real exception) before it
-// returns. With the guard's thread running, the failure is shown there.
-LONG ShowErrorDialog(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
-
-// The same on the calling thread, which runs the dialog's modal loop.
+// Writes the report (and its file), then shows it on the calling thread, which
+// runs the dialog's modal loop. 0 (EXCEPTION_CONTINUE_SEARCH) when Debug was
+// chosen; otherwise the process of CrashGuardState.ProcessHandle is terminated
+// with exitCode. The policy of which thread calls it is the crash guard's.
 LONG ShowErrorDialogHere(EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode);
+
+// Posted to the dialog when another thread failed meanwhile: it adds the line.
+constexpr UINT ErrorDialogOtherFailure = WM_APP + 1;
 
 // True once the error dialog has disabled the program's other windows (or found none).
 bool OtherWindowsDisabled();

@@ -10,6 +10,7 @@
 
 #include "crash_guard_state.h"
 #include "crash_guard_thread.h"
+#include "crash_reporter.h"
 #include "dbghelp_binding.h"
 #include "error_dialog.h"
 #include "exception_frame.h"
@@ -22,6 +23,7 @@ namespace {
 const wchar_t* const RequiredLibraries[] = {L"dbghelp.dll"};
 
 constexpr int PathRoom = 260;
+constexpr ULONG UiThreadStackGuarantee = 32 * 1024;
 
 struct GuardedRun {
     HINSTANCE Instance;
@@ -162,6 +164,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
 
     LoadRequiredLibraries();
 
+    // The same program in its other role: the crash reporter of a guarded run.
+    if (const char* reporterArguments = CrashReporterArguments(GetCommandLineA())) {
+        return RunCrashReporter(reporterArguments);
+    }
+
     if (IsDebuggerAttached()) {
         result = Run(instance);
     } else {
@@ -175,6 +182,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
         quillor_platform::SetMessageGuard(GuardMessage);
+
+        // A stack overflow on this thread is handled on what is left of its
+        // stack: keep room for the exception's dispatch and the hand-over to
+        // the guard, which the system's one page does not always hold.
+        ULONG guarantee = UiThreadStackGuarantee;
+        SetThreadStackGuarantee(&guarantee);
 
         GuardedRun run = {instance, -1};
         CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "crash_guard_state.h"
-#include "crash_report_format.h"
-#include "error_dialog.h"
+#include "crash_guard_thread.h"
 
 namespace {
 LONG volatile RuntimeCheckLock;
@@ -70,9 +69,10 @@ __attribute__((noinline)) void* CurrentCodeAddress() {
 
 // The made-up record and context are the calling thread's own: two threads
 // that fail at once never write over each other's. They live on its stack for
-// as long as the failure is shown (the thread waits there).
+// as long as the failure is shown (the thread waits there). Their code 0, which
+// no exception has, is what tells the report that there is no record; the
+// report's flag for it is set by the one thread that writes the report.
 __attribute__((noinline)) void ReportWithoutException(const char* text, DWORD exitCode) {
-    NoExceptionRecord = true;
     EXCEPTION_RECORD record;
     CONTEXT context;
     memset(&record, 0, sizeof record);

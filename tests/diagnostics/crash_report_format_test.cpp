@@ -1,4 +1,4 @@
-// The report's lines from fixed figures, and the limits of ReportBuffer.
+// The report's lines from fixed figures, and the limits of CurrentReport().Text.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -211,29 +211,29 @@ TEST_F(ReportTextTest, BufferKeepsAtMost65535Characters) {
     for (int i = 0; i < 70; ++i) {
         ReportPrintf("%s", piece.c_str());
     }
-    EXPECT_EQ(ReportLength, 65535);
-    EXPECT_EQ(ReportBuffer[65535], '\0');
-    EXPECT_EQ(strlen(ReportBuffer), 65535u);
+    EXPECT_EQ(CurrentReport().Length, 65535);
+    EXPECT_EQ(CurrentReport().Text[65535], '\0');
+    EXPECT_EQ(strlen(CurrentReport().Text), 65535u);
     ReportPrintf("more");
-    EXPECT_EQ(ReportLength, 65535);
-    EXPECT_EQ(ReportBuffer[65534], 'a');
+    EXPECT_EQ(CurrentReport().Length, 65535);
+    EXPECT_EQ(CurrentReport().Text[65534], 'a');
 }
 
 TEST_F(ReportTextTest, ExactFitThenDropped) {
     std::string piece(65535 - 3, 'b');
     ReportPrintf("%s", piece.c_str());  // cut to the piece buffer
-    EXPECT_EQ(ReportLength, ReportPieceSize - 1);
-    EXPECT_EQ(strlen(ReportBuffer), ReportPieceSize - 1u) << "no terminator inside the cut piece";
+    EXPECT_EQ(CurrentReport().Length, ReportPieceSize - 1);
+    EXPECT_EQ(strlen(CurrentReport().Text), ReportPieceSize - 1u) << "no terminator inside the cut piece";
     SetUp();
     for (int i = 0; i < 65; ++i) {
         ReportPrintf("%s", std::string(1000, 'c').c_str());
     }
     ReportPrintf("%s", std::string(535, 'd').c_str());  // exactly fills 65,535
-    EXPECT_EQ(ReportLength, 65535);
-    EXPECT_EQ(ReportBuffer[65534], 'd');
+    EXPECT_EQ(CurrentReport().Length, 65535);
+    EXPECT_EQ(CurrentReport().Text[65534], 'd');
     ReportPrintf("e");
-    EXPECT_EQ(ReportLength, 65535);
-    EXPECT_EQ(ReportBuffer[65535], '\0');
+    EXPECT_EQ(CurrentReport().Length, 65535);
+    EXPECT_EQ(CurrentReport().Text[65535], '\0');
 }
 
 // Each piece goes to standard output between the marker lines, as text, never

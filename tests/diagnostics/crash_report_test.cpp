@@ -27,7 +27,7 @@ protected:
 
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
-        std::string text(ReportBuffer, static_cast<size_t>(ReportLength));
+        std::string text(CurrentReport().Text, static_cast<size_t>(CurrentReport().Length));
         size_t start = 0;
         for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
             lines.push_back(text.substr(start, end - start));
@@ -152,17 +152,17 @@ TEST(ImageFactsTest, ImageWithoutVersionResource) {
 TEST_F(CrashReportTest, SecondReportWritesNothing) {
     record_.ExceptionCode = 0xC0000094;
     WriteCrashReport(&pointers_, "Unhandled Exception");
-    std::string first(ReportBuffer, static_cast<size_t>(ReportLength));
+    std::string first(CurrentReport().Text, static_cast<size_t>(CurrentReport().Length));
     ASSERT_NE(first.find("Exception code: C0000094 INT_DIVIDE_BY_ZERO\r\n"), std::string::npos);
 
     record_.ExceptionCode = EXCEPTION_BREAKPOINT;
     EXPECT_EQ(WriteCrashReport(&pointers_, "Exception"), 0);
-    EXPECT_EQ(std::string(ReportBuffer, static_cast<size_t>(ReportLength)), first);
-    EXPECT_TRUE(ReportWritten);
+    EXPECT_EQ(std::string(CurrentReport().Text, static_cast<size_t>(CurrentReport().Length)), first);
+    EXPECT_TRUE(CurrentReport().Written);
 }
 
 TEST_F(CrashReportTest, WithoutExceptionRecordTheMessageFollowsTheSeparator) {
-    NoExceptionRecord = true;
+    CurrentReport().NoExceptionRecord = true;
     record_.ExceptionAddress = nullptr;
     WriteCrashReport(&pointers_, "RTC Failure #3\r\nsecond line");
     std::vector<std::string> lines = Lines();

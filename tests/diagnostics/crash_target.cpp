@@ -1,6 +1,7 @@
 // Links the process entry with a Run of its own: one dialog that waits for the fault driver.
 #include <windows.h>
 #include <commdlg.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +172,51 @@ void ChangeFilter() {
     Print(text);
 }
 
+DWORD WINAPI HoldHeapLock(void* locked) {
+    HeapLock(GetProcessHeap());
+    SetEvent(static_cast<HANDLE>(locked));
+    for (;;) {
+        Sleep(INFINITE);
+    }
+}
+
+__attribute__((noinline)) void FailWhileHeapLocked() {
+    HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CloseHandle(CreateThread(nullptr, 0, HoldHeapLock, locked, 0, nullptr));
+    WaitForSingleObject(locked, INFINITE);
+    WriteThroughNull();
+    asm volatile("");
+}
+
+// The heap's own bookkeeping in the freed block is overwritten; the next
+// allocations follow it (and fault inside the heap, holding its lock). The
+// heap stays locked throughout, so that no other thread takes the block first.
+__attribute__((noinline)) void CorruptTheHeap() {
+    HANDLE heap = GetProcessHeap();
+    HeapLock(heap);
+    auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 64));
+    HeapFree(heap, 0, block);
+    memset(block - 16, 0xA5, 96);
+    for (int i = 0; i < 64; ++i) {
+        HeapAlloc(heap, 0, 64);
+    }
+    WriteThroughNull();  // should the heap not have noticed
+    asm volatile("");
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+__attribute__((noinline)) void FailHoldingLoaderLock() {
+    // PEB.LoaderLock (offset 0xA0 on 32-bit Windows and Wine).
+    const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    EnterCriticalSection(*reinterpret_cast<CRITICAL_SECTION* const*>(peb + 0xA0));
+    WriteThroughNull();
+    asm volatile("");
+}
+#pragma GCC diagnostic pop
+
 void OpenFileDialog(HWND owner) {
+    Print("file dialog opening\n");
     char fileName[MAX_PATH] = "";
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
@@ -238,6 +283,15 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         Speaker speaker;
         return TRUE;
     }
+    case CrashTargetFaultWhileHeapLocked:
+        FailWhileHeapLocked();
+        return TRUE;
+    case CrashTargetCorruptHeap:
+        CorruptTheHeap();
+        return TRUE;
+    case CrashTargetFaultHoldingLoaderLock:
+        FailHoldingLoaderLock();
+        return TRUE;
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;

@@ -9,8 +9,8 @@ constexpr UINT CrashTargetWriteNull = WM_APP + 1;
 // Calls SetUnhandledExceptionFilter twice and prints what each call returned:
 // "filter change returned XXXXXXXX XXXXXXXX\n".
 constexpr UINT CrashTargetChangeFilter = WM_APP + 2;
-// Runs the common open-file dialog modally (the driver cancels it), then prints
-// "file dialog closed\n".
+// Prints "file dialog opening\n", runs the common open-file dialog modally (the
+// driver cancels it), then prints "file dialog closed\n".
 constexpr UINT CrashTargetOpenFileDialog = WM_APP + 3;
 
 // Reports a failed run-time check through the installed report function, as the
@@ -42,8 +42,15 @@ constexpr UINT CrashTargetPureVirtual = WM_APP + 14;
 // through null when it paints.
 constexpr UINT CrashTargetPaintFault = WM_APP + 15;
 
-constexpr int CrashTargetNullCallLine = 42;
-constexpr int CrashTargetNoReturnCallLine = 57;
+// Writes through null while another thread holds the process heap's lock.
+constexpr UINT CrashTargetFaultWhileHeapLocked = WM_APP + 16;
+// Frees a block of the process heap, writes over it, then allocates again.
+constexpr UINT CrashTargetCorruptHeap = WM_APP + 17;
+// Writes through null while holding the loader lock.
+constexpr UINT CrashTargetFaultHoldingLoaderLock = WM_APP + 18;
+
+constexpr int CrashTargetNullCallLine = 43;
+constexpr int CrashTargetNoReturnCallLine = 58;
 
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";

@@ -11,7 +11,7 @@
 namespace {
 
 WORD WordAt(int offset) {
-    return static_cast<WORD>(ErrorDialogTemplate.Buffer[offset] | (ErrorDialogTemplate.Buffer[offset + 1] << 8));
+    return static_cast<WORD>(DialogTemplate().Buffer[offset] | (DialogTemplate().Buffer[offset + 1] << 8));
 }
 DWORD DwordAt(int offset) {
     return WordAt(offset) | (static_cast<DWORD>(WordAt(offset + 2)) << 16);
@@ -35,7 +35,7 @@ struct Item {
 
 TEST(ErrorDialogTemplate, HeaderAndAlignedControls) {
     DLGTEMPLATE* start = BeginDialogTemplate();
-    EXPECT_EQ(static_cast<void*>(start), static_cast<void*>(ErrorDialogTemplate.Buffer));
+    EXPECT_EQ(static_cast<void*>(start), static_cast<void*>(DialogTemplate().Buffer));
     const Item items[] = {
         {0x50010000, 5, 5, 50, 15, 2, "BUTTON", "&Quit"},
         {0x58010000, 170, 5, 50, 15, 5, "BUTTON", "&Debug"},
@@ -46,7 +46,7 @@ TEST(ErrorDialogTemplate, HeaderAndAlignedControls) {
     }
 
     const BYTE header[22] = {0x42, 0x08, 0xC0, 0x10, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0x90, 0x01, 0xC8, 0x00, 0, 0, 0, 0};
-    EXPECT_EQ(memcmp(ErrorDialogTemplate.Buffer, header, sizeof header), 0);
+    EXPECT_EQ(memcmp(DialogTemplate().Buffer, header, sizeof header), 0);
     int offset = 22;
     EXPECT_EQ(TextAt(offset), L"Quillor : Error");
     EXPECT_EQ(WordAt(offset), 8);
@@ -56,7 +56,7 @@ TEST(ErrorDialogTemplate, HeaderAndAlignedControls) {
     for (const Item& item : items) {
         SCOPED_TRACE(item.Text);
         while (offset % 4 != 0) {
-            EXPECT_EQ(ErrorDialogTemplate.Buffer[offset], 0) << "padding";
+            EXPECT_EQ(DialogTemplate().Buffer[offset], 0) << "padding";
             ++offset;
         }
         EXPECT_EQ(DwordAt(offset), item.Style);
@@ -77,13 +77,13 @@ TEST(ErrorDialogTemplate, HeaderAndAlignedControls) {
     while (offset % 4 != 0) {
         ++offset;
     }
-    EXPECT_EQ(offset, ErrorDialogTemplate.WritePosition);
+    EXPECT_EQ(offset, DialogTemplate().WritePosition);
     EXPECT_EQ(WordAt(8), 3) << "item count";
 
     // A fresh header clears what the last one left.
     BeginDialogTemplate();
     EXPECT_EQ(WordAt(8), 0);
-    EXPECT_EQ(ErrorDialogTemplate.Buffer[ErrorDialogTemplate.WritePosition + 4], 0);
+    EXPECT_EQ(DialogTemplate().Buffer[DialogTemplate().WritePosition + 4], 0);
 }
 
 TEST(CopyAnsiToWide, CountsTheTerminatorAndCutsToTheLimit) {

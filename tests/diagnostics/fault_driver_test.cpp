@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +29,9 @@ bool TargetIsCrashTarget = true;
 
 constexpr DWORD WindowWaitMs = 30000;
 constexpr DWORD ExitWaitMs = 30000;
-// A guard that is stuck hands the report back to the failing thread after 30 s.
-constexpr DWORD DialogWaitMs = 60000;
+// A guard that is stuck is taken over by the reporter after 20 s without
+// progress; on a loaded machine the reporter's symbol set-up takes long too.
+constexpr DWORD DialogWaitMs = 120000;
 constexpr DWORD RetryWaitMs = 15000;  // the report waits for the symbol handler's set-up
 constexpr DWORD MessageWaitMs = 5000;
 
@@ -145,8 +147,42 @@ private:
     std::string output_;
 };
 
+// The child and the processes it started: its crash reporter shows the error
+// dialog when the child's own guard cannot finish.
+// Process ids come round again soon under Wine: a process that names the
+// child as its parent counts only when it started after the child.
+ULONGLONG StartTime(DWORD id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    FILETIME created = {}, exited, kernel, user;
+    if (process == nullptr) {
+        return 0;
+    }
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::vector<DWORD> ProcessFamily(DWORD id) {
+    std::vector<DWORD> family = {id};
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return family;
+    }
+    const ULONGLONG childStart = StartTime(id);
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == id && entry.th32ProcessID != id && childStart != 0 &&
+            StartTime(entry.th32ProcessID) >= childStart) {
+            family.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return family;
+}
+
 struct WindowSearch {
-    DWORD ProcessId;
+    std::vector<DWORD> Processes;
     const char* Caption;
     HWND Found;  // the first
     int Count;
@@ -157,7 +193,8 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     char caption[256] = "";
-    if (owner == search->ProcessId && IsWindowVisible(window) &&
+    if (std::find(search->Processes.begin(), search->Processes.end(), owner) != search->Processes.end() &&
+        IsWindowVisible(window) &&
         GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
         if (search->Found == nullptr) {
             search->Found = window;
@@ -168,7 +205,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
 }
 
 WindowSearch FindWindows(ChildProcess& child, const char* caption) {
-    WindowSearch search = {child.Id(), caption, nullptr, 0};
+    WindowSearch search = {ProcessFamily(child.Id()), caption, nullptr, 0};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search;
 }
@@ -216,14 +253,18 @@ std::string ReportFromOutput(const std::string& output, std::string& problem) {
         report += output.substr(pieceStart, pieceEnd - pieceStart);
         at = pieceEnd + end.size();
     }
-    return report;
+    // A report that the failed process began and its reporter took over is
+    // echoed twice: the reporter's, the last, is the whole one.
+    size_t last = report.rfind("---- Quillor Log File ----\r\n");
+    return last == std::string::npos ? report : report.substr(last);
 }
 
 enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZero, OwnCodeNullWrite, FailAtStart,
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
                    UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
-                   StaticDestructor, PaintFault };
+                   StaticDestructor, PaintFault, HeapLockedElsewhere, HeapCorruption, LoaderLockHeld,
+                   UiThreadOverflowWithoutFrames };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -247,7 +288,16 @@ struct FaultCase {
     const char* LaterText = nullptr;                     // text the shown report gets once the dialog is up
     int Tries = 1;                                       // rows of concurrent failures run more than once
     const char* StandInDbghelp = nullptr;                // a broken dbghelp.dll (lacking, failing)
+    bool UiThreadStops = false;                          // checked: the failed UI thread runs nothing more
 };
+
+// A row whose failure the process itself cannot show: its reporter stops the
+// process and shows it, so its window stays as it was but runs nothing more.
+FaultCase ShownByTheReporter(FaultCase row) {
+    row.WindowDisabled = false;
+    row.UiThreadStops = true;
+    return row;
+}
 
 // A row run by a copy of the target whose AppDLLs holds a broken dbghelp.dll.
 FaultCase WithBrokenDbghelp(FaultCase row, const char* kind) {
@@ -313,7 +363,7 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
 // changed in the middle of its start-up. So the thread is looked at a few
 // times, each time after it has answered a message and gone back to waiting:
 // its wait is where the stack is highest, and the jump is made there.
-DWORD InjectJumpToZeroOnUiThread(HWND window) {
+DWORD InjectJumpOnUiThread(HWND window, DWORD target) {
     DWORD threadId = GetWindowThreadProcessId(window, nullptr);
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT, FALSE, threadId);
     EXPECT_NE(thread, nullptr);
@@ -346,7 +396,11 @@ DWORD InjectJumpToZeroOnUiThread(HWND window) {
         }
         // Twice at the highest place seen, or at the last look whatever it was.
         if ((context.Esp == waitEsp && seenAtWait >= 2) || look == 39) {
-            context.Eip = 0;
+            context.Eip = target;
+            if (target != 0) {
+                // High in a page, below where it waited: no page is skipped.
+                context.Esp = (context.Esp & ~0xFFFu) - 0x100;
+            }
             EXPECT_TRUE(SetThreadContext(thread, &context));
             injectedEsp = context.Esp;
         }
@@ -355,6 +409,23 @@ DWORD InjectJumpToZeroOnUiThread(HWND window) {
     CloseHandle(thread);
     PostMessageA(window, WM_NULL, 0, 0);
     return injectedEsp;
+}
+
+// Code in the child that exhausts its stack without frame pointers, as
+// optimised code does: sub esp, 0x1000; call itself. It lies in no module.
+// Each call writes 4 bytes further into the next page; started low in a page,
+// it would skip one, perhaps the stack's guard page, and fault below it with
+// no stack left to report on (what no handler inside the thread can report).
+DWORD PlaceOverflowWithoutFrames(ChildProcess& child) {
+    static const BYTE code[] = {0x81, 0xEC, 0x00, 0x10, 0x00, 0x00, 0xE8, 0xF5, 0xFF, 0xFF, 0xFF};
+    void* at = VirtualAllocEx(child.Process(), nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    SIZE_T written = 0;
+    if (at == nullptr || !WriteProcessMemory(child.Process(), at, code, sizeof code, &written) ||
+        written != sizeof code) {
+        ADD_FAILURE() << "cannot place the code in the child, error " << GetLastError();
+        return 0;
+    }
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(at));
 }
 
 // Whether the user-interface thread took the jump: a thread that faulted is
@@ -413,6 +484,9 @@ const PostedFault PostedFaults[] = {
     {Fault::Abort, CrashTargetAbort, 0},
     {Fault::PureVirtual, CrashTargetPureVirtual, 0},
     {Fault::PaintFault, CrashTargetPaintFault, 0},
+    {Fault::HeapLockedElsewhere, CrashTargetFaultWhileHeapLocked, 0},
+    {Fault::HeapCorruption, CrashTargetCorruptHeap, 0},
+    {Fault::LoaderLockHeld, CrashTargetFaultHoldingLoaderLock, 0},
 };
 
 // The other failures the shown report accounts for: the listed lines and the
@@ -543,10 +617,22 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
 
+    // A row for the reporter needs it there: it starts once the window is up.
+    if (c.UiThreadStops && c.Kind != Fault::UiThreadJumpToZero) {
+        for (DWORD start = GetTickCount(); ProcessFamily(child.Id()).size() < 2 && GetTickCount() - start < WindowWaitMs;
+             Sleep(50)) {
+        }
+        ASSERT_EQ(ProcessFamily(child.Id()).size(), 2u) << "no crash reporter beside the target";
+    }
     DWORD injectedEsp = 0;
+    DWORD jumpTarget = 0;
     switch (c.Kind) {
     case Fault::UiThreadJumpToZero:
-        injectedEsp = InjectJumpToZeroOnUiThread(window);
+        injectedEsp = InjectJumpOnUiThread(window, 0);
+        break;
+    case Fault::UiThreadOverflowWithoutFrames:
+        jumpTarget = PlaceOverflowWithoutFrames(child);
+        injectedEsp = InjectJumpOnUiThread(window, jumpTarget);
         break;
     case Fault::OtherThreadJumpToZero:
         InjectJumpToZeroOnNewThread(child);
@@ -594,14 +680,15 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         return;
     }
 
-    HWND dialog = WaitForWindow(child, "Quillor : Error", c.Kind == Fault::UiThreadJumpToZero ? RetryWaitMs : DialogWaitMs);
-    for (int attempt = 1; dialog == nullptr && c.Kind == Fault::UiThreadJumpToZero && attempt < 3; ++attempt) {
+    const bool jumped = c.Kind == Fault::UiThreadJumpToZero || c.Kind == Fault::UiThreadOverflowWithoutFrames;
+    HWND dialog = WaitForWindow(child, "Quillor : Error", jumped ? RetryWaitMs : DialogWaitMs);
+    for (int attempt = 1; dialog == nullptr && jumped && attempt < 3; ++attempt) {
         // Under Wine a changed context is now and then dropped: inject again,
         // but only then. A thread that did fault is being reported, which on
         // a loaded machine can take longer than the first wait; a second jump
         // into that would test something else.
         if (!UiThreadTookTheJump(window, injectedEsp)) {
-            injectedEsp = InjectJumpToZeroOnUiThread(window);
+            injectedEsp = InjectJumpOnUiThread(window, jumpTarget);
         }
         dialog = WaitForWindow(child, "Quillor : Error", DialogWaitMs);
     }
@@ -646,9 +733,11 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         EXPECT_FALSE(IsWindowEnabled(window)) << "the program's window is disabled under the error dialog";
     }
-    if (TargetIsCrashTarget && c.Kind == Fault::UiThreadJumpToZero) {
+    // Asked to run more of its code while the failure is shown, the failed
+    // thread does nothing: by the process's end it has printed nothing of it.
+    const bool checkStop = TargetIsCrashTarget && (c.Kind == Fault::UiThreadJumpToZero || c.UiThreadStops);
+    if (checkStop) {
         PostMessageA(window, CrashTargetOpenFileDialog, 0, 0);
-        EXPECT_EQ(WaitForWindow(child, "Open", 2000), nullptr) << "the failed thread runs none of its code";
     }
 
     if (c.CloseBy == Close::Quit) {
@@ -658,6 +747,10 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         PostMessageA(quit, WM_KEYUP, VK_ESCAPE, 0xC0010001);
     }
     EXPECT_EQ(child.WaitForExit(ExitWaitMs), c.ExitCode) << "the exit code is the failure's";
+    if (checkStop) {
+        EXPECT_EQ(child.Output().find("file dialog opening\n"), std::string::npos)
+            << "the failed thread runs none of its code";
+    }
 
     std::string problem;
     std::string echoed = ReportFromOutput(child.Output(), problem);
@@ -837,6 +930,25 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         FaultCase{"PureVirtualCall", Fault::PureVirtual, Close::Quit, "pure virtual function call", true,
                   {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
+        ShownByTheReporter(FaultCase{"FaultWhileAnotherThreadHoldsTheHeapLock", Fault::HeapLockedElsewhere, Close::Quit,
+                                     "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailWhileHeapLocked+0x",
+                                      "  CrashTargetDialogProc+0x", "crash_target.cpp line "},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"HeapCorruption", Fault::HeapCorruption, Close::Escape, "Exception", true,
+                                     {"  CorruptTheHeap+0x", "  CrashTargetDialogProc+0x"}, {},
+                                     EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"FaultHoldingTheLoaderLock", Fault::LoaderLockHeld, Close::Quit, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x",
+                                      "  FailHoldingLoaderLock+0x", "  CrashTargetDialogProc+0x"},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"UiThreadStackOverflowWithoutFramePointers", Fault::UiThreadOverflowWithoutFrames,
+                                     Close::Quit, "Exception", false, {}, {}, EXCEPTION_STACK_OVERFLOW,
+                                     "Exception code: C00000FD STACK_OVERFLOW\r\n", FullReport, {}, -1, true,
+                                     nullptr, 10}),
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
                   NoModuleFault, {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true,
                   {}, -1, true, nullptr, 10}})),

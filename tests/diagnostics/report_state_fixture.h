@@ -20,12 +20,9 @@ protected:
         CloseHandle(nul_);
     }
     void SetUp() override {
-        memset(ReportBuffer, 0, sizeof ReportBuffer);
-        ReportLength = 0;
-        ReportWritten = false;
-        NoExceptionRecord = false;
+        memset(static_cast<void*>(&CurrentReport()), 0, sizeof(ReportRecord));
     }
-    std::string Report() const { return std::string(ReportBuffer, static_cast<size_t>(ReportLength)); }
+    std::string Report() const { return std::string(CurrentReport().Text, static_cast<size_t>(CurrentReport().Length)); }
 
 private:
     HANDLE saved_;

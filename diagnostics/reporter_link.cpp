@@ -1,0 +1,143 @@
+#include "reporter_link.h"
+
+#include <winternl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+ReporterLinkBlock OwnBlock;
+ReporterLinkBlock* Shared;
+HANDLE Mapping;
+HANDLE FailureEvent;
+HANDLE ShownEvent;
+HANDLE TakeOverEvent;
+HANDLE ReporterProcess;
+
+DWORD HandleValue(HANDLE handle) {
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(handle));
+}
+
+}  // namespace
+
+ReporterLinkBlock& Link() {
+    return Shared != nullptr ? *Shared : OwnBlock;
+}
+
+bool CreateReporterLink() {
+    Mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ReporterLinkBlock), nullptr);
+    if (Mapping == nullptr) {
+        return false;
+    }
+    void* view = MapViewOfFile(Mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(ReporterLinkBlock));
+    FailureEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ShownEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    TakeOverEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (view == nullptr || FailureEvent == nullptr || ShownEvent == nullptr || TakeOverEvent == nullptr) {
+        return false;
+    }
+    auto* block = static_cast<ReporterLinkBlock*>(view);
+    block->ProcessId = GetCurrentProcessId();
+    block->FailureEvent = HandleValue(FailureEvent);
+    block->ShownEvent = HandleValue(ShownEvent);
+    block->TakeOverEvent = HandleValue(TakeOverEvent);
+    block->StandardOutput = HandleValue(GetStdHandle(STD_OUTPUT_HANDLE));
+    Shared = block;
+    return true;
+}
+
+void StartCrashReporter() {
+    if (Shared == nullptr || ReporterProcess != nullptr) {
+        return;
+    }
+    wchar_t program[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    wchar_t commandLine[MAX_PATH + 64];
+    _snwprintf_s(commandLine, sizeof commandLine / sizeof commandLine[0], _TRUNCATE, L"\"%ls\" %hs %lu %lu", program,
+                 CrashReporterOption, static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(HandleValue(Mapping)));
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started;
+    // Nothing is inherited: the reporter takes what it needs from this process.
+    if (CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        CloseHandle(started.hThread);
+        ReporterProcess = started.hProcess;
+    }
+}
+
+bool CrashReporterRunning() {
+    return ReporterProcess != nullptr && WaitForSingleObject(ReporterProcess, 0) == WAIT_TIMEOUT;
+}
+
+void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode,
+                           bool noExceptionRecord) {
+    ReporterLinkBlock& block = Link();
+    if (InterlockedCompareExchange(&block.Failed, 1, 0) != 0) {
+        return;
+    }
+    block.ThreadId = GetCurrentThreadId();
+    block.ExitCode = exitCode;
+    block.NoExceptionRecord = noExceptionRecord ? 1 : 0;
+    lstrcpynA(block.Message, message != nullptr ? message : "", sizeof block.Message);
+    memcpy(&block.Record, pointers->ExceptionRecord, sizeof block.Record);
+    memcpy(&block.Context, pointers->ContextRecord, sizeof block.Context);
+    if (FailureEvent != nullptr) {
+        SetEvent(FailureEvent);
+    }
+}
+
+void AskReporterToTakeOver() {
+    if (TakeOverEvent != nullptr) {
+        SetEvent(TakeOverEvent);
+    }
+}
+
+void NoteGuardProgress() {
+    InterlockedIncrement(&Link().Progress);
+}
+
+void MarkReportShown(HWND dialog) {
+    ReporterLinkBlock& block = Link();
+    InterlockedExchange(reinterpret_cast<LONG volatile*>(&block.ErrorDialog), static_cast<LONG>(HandleValue(dialog)));
+    InterlockedExchange(&block.ReportShown, 1);
+    if (ShownEvent != nullptr) {
+        SetEvent(ShownEvent);
+    }
+}
+
+bool ReportShown() {
+    return Link().ReportShown != 0;
+}
+
+HWND ShownErrorDialog() {
+    return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Link().ErrorDialog));
+}
+
+void PublishReportFile(HANDLE file, const char* path) {
+    ReporterLinkBlock& block = Link();
+    lstrcpynA(block.ReportFilePath, path, sizeof block.ReportFilePath);
+    InterlockedExchange(reinterpret_cast<LONG volatile*>(&block.ReportFile), static_cast<LONG>(HandleValue(file)));
+}
+
+// GCC 12 takes the FS-relative read inside NtCurrentTeb for an array access.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+bool CallerHoldsLoaderLock() {
+    // PEB.LoaderLock, at the same place on every 32-bit Windows and on Wine.
+    constexpr size_t LoaderLockOffset = 0xA0;
+    const BYTE* peb = reinterpret_cast<const BYTE*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    const auto* lock = *reinterpret_cast<RTL_CRITICAL_SECTION* const*>(peb + LoaderLockOffset);
+    return lock != nullptr && reinterpret_cast<UINT_PTR>(lock->OwningThread) == GetCurrentThreadId();
+}
+#pragma GCC diagnostic pop
+
+void AttachReporterLink(ReporterLinkBlock* block) {
+    Shared = block;
+}
