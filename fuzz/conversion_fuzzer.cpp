@@ -12,11 +12,12 @@
 //   byte before    first code, less 32 (0: the space)
 //   byte before    bits 0-4 pixels per em (0: 12, the dialog's 12 points at
 //                  72 dpi), bits 5-7 how many codes from the first one
-//                  (16, 1, 2, 4, 8, 32, 64, all 256)
+//                  (16, 1, 2, 3, 4, 6, 8, 32)
 // A bitmap face is rendered at one of its own sizes (the size bits pick it).
 // All zeros, as most font files end, is the dialog's conversion of 16 codes.
 // A few codes at a small size keep each input quick; the fuzzer reaches the
-// rest of a font through the bytes it changes.
+// rest of a font through the bytes it changes. (With all 256 codes on offer,
+// inputs that ask for them, slow as they are, soon made up half the corpus.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,7 +65,7 @@ Choice ChoiceOf(const std::uint8_t* data, std::size_t size) {
     choice.Options.Mono = ((last >> 4) & 1u) != 0;
     const BmfCharmap charmap[] = {BmfCharmap::Automatic, BmfCharmap::Unicode, BmfCharmap::Font, BmfCharmap::Automatic};
     choice.Options.Charmap = charmap[(last >> 5) & 3u];
-    const int counts[] = {16, 1, 2, 4, 8, 32, 64, kBmfCodeCount};
+    const int counts[] = {16, 1, 2, 3, 4, 6, 8, 32};
     const int count = counts[shape >> 5];
     const int firstCode = static_cast<int>((first + 32u) & 0xFFu);
     for (int code = 0; code < kBmfCodeCount; ++code) {
