@@ -83,10 +83,12 @@ Choice ChoiceOf(const std::uint8_t* data, std::size_t size) {
 // before it reads the points, so a few changed bytes make it allocate and
 // clear megabytes; AddressSanitizer maps every such block fresh and unmaps it
 // when freed, and the run spent a third of its time in the kernel's page
-// faults. A freed large block is kept here poisoned, so that any use of it
-// is still reported; taken again, only the size asked for is unpoisoned, so
-// that a read or write past it is reported as on a block of its own, and
-// beyond the kept block's size AddressSanitizer's own red zone follows.
+// faults. A freed large block is kept here poisoned, so that a use of it is
+// still reported until it is taken again (AddressSanitizer's quarantine would
+// keep it out of use for longer); taken again, only the size asked for is
+// unpoisoned, so that a read or write past it is reported as on a block of
+// its own, and beyond the kept block's size AddressSanitizer's own red zone
+// follows. Blocks under 64 KB go straight to malloc and free.
 class BlockCache {
 public:
     static void* Allocate(FT_Memory, long size) { return Instance().Take(static_cast<std::size_t>(size)); }
