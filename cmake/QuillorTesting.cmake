@@ -142,7 +142,7 @@ endfunction()
 
 # quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
 #                   [FIXTURES name...] [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
-#                   [SERIAL_CASES gtest-filter] [PORTABLE_CASES gtest-filter])
+#                   [SERIAL_CASES gtest-filter] [PORTABLE_CASES gtest-filter] [COST n])
 # A GoogleTest program whose cases ctest lists one by one (quillor_gtest_cases),
 # each with the build kind's prefix (and NAME_PREFIX) and label. Windows cases
 # run in the build tree's prefix and require the wine fixture, or in the prefix
@@ -152,8 +152,10 @@ endfunction()
 # with nothing else beside them (RUN_SERIAL). Cases matching PORTABLE_CASES
 # test logic that is the same on every platform: the native build runs them and
 # the Windows build leaves them out, keeping under Wine what differs there.
+# COST is ctest's: of the tests ready to run, it starts those of the highest
+# cost first, as long as it has no times of its own from an earlier run.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES;PORTABLE_CASES"
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES;PORTABLE_CASES;COST"
         "SOURCES;LIBRARIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -164,6 +166,9 @@ function(quillor_add_gtest name)
         QUILLOR_SYSTEM_FONT_DIR="${QUILLOR_SYSTEM_FONT_DIR}"
         QUILLOR_FIXTURE_DIR="${QUILLOR_FIXTURE_DIR_SEEN}")
     set(props TIMEOUT ${ARG_TIMEOUT} LABELS ${QUILLOR_TEST_LABEL})
+    if(ARG_COST)
+        list(APPEND props COST ${ARG_COST})
+    endif()
     set(fixtures ${ARG_FIXTURES})
     if(QUILLOR_WINDOWS)
         if(ARG_WINE_STATE)

@@ -72,15 +72,38 @@ timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /
 # Wine's own desktop window draws the dialog's frame and caption, which no window
 # manager would on a bare virtual display.
 "${run[@]}" --timeout 120 explorer /desktop=QuillorShot,${desk_w}x${desk_h} "$exe" &
-for _ in $(seq 1 150); do
-    if xwininfo -name "QuillorShot - Wine desktop" >/dev/null 2>&1; then
-        break
-    fi
-    sleep 0.2
-done
-xwininfo -name "QuillorShot - Wine desktop" >/dev/null 2>&1 || { echo "run.sh: Quillor's window did not appear" >&2; exit 1; }
-sleep 3
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    local tenths=$1
+    shift
+    for _ in $(seq 1 "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The dialog is an X window of its own inside the desktop's, mapped when it is shown.
+dialog_shown() { xwininfo -name Quillor 2>/dev/null | grep -q 'Map State: IsViewable'; }
+wait_for 600 dialog_shown || { echo "run.sh: Quillor's window did not appear" >&2; exit 1; }
 geometry=$(xwininfo -name "QuillorShot - Wine desktop" | awk '/Absolute upper-left X/ {x=$4}
     /Absolute upper-left Y/ {y=$4} /Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h "+" x "+" y}')
-import -window root -crop "$geometry" +repage "$screenshot"
+# Once shown it paints itself, its controls one by one: the picture is taken
+# when three captures in a row, a quarter of a second apart, are the same.
+shot="$state/shot.ppm"
+capture() { import -window root -crop "$geometry" +repage "ppm:$1"; }
+picture_settled() {
+    capture "$shot.new"
+    if cmp -s "$shot.new" "$shot"; then
+        same=$((same + 1))
+    else
+        same=0
+    fi
+    mv "$shot.new" "$shot"
+    [ "$same" -ge 2 ] || { sleep 0.15; return 1; }
+}
+same=0
+rm -f "$shot"
+wait_for 100 picture_settled || { echo "run.sh: Quillor's window kept changing" >&2; exit 1; }
+convert "ppm:$shot" "$screenshot"
+rm -f "$shot"
 echo "run.sh: saved $screenshot"

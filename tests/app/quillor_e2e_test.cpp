@@ -244,9 +244,12 @@ TEST_F(QuillorApp, GoWritesTheFileThatTheConversionCoreWritesForTheSameSettings)
     ASSERT_TRUE(chooser.Accept(output));
     ASSERT_TRUE(WaitUntil([&] { return Log().find(" codes unavailable.") != std::string::npos; }))
         << "log: " << Log();
-    ASSERT_TRUE(m_app.Sync());
+    // The log is complete before "Go" has finished: it then throws away the
+    // input that came during the conversion, answering the messages sent to
+    // it meanwhile (these reads among them), and only after that enables the
+    // font button again.
+    EXPECT_TRUE(WaitUntil([&] { return IsEnabled(m_app.Item(IDC_EDIT_FONT)); }));
     const std::string logText = Log();
-    EXPECT_TRUE(IsEnabled(m_app.Item(IDC_EDIT_FONT)));
     EXPECT_TRUE(IsEnabled(m_app.Item(IDC_GO)));
     CloseQuillor();
 
