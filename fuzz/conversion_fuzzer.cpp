@@ -250,7 +250,7 @@ void CheckReadBack(const std::vector<std::uint8_t>& bytes, const BmfImage& image
         Check(glyph->width == bitmap.Width && glyph->rows == bitmap.Rows);
         const std::size_t pixels = static_cast<std::size_t>(bitmap.Width) * bitmap.Rows;
         Check(pixels == bitmap.Size);
-        Check(pixels == 0 || std::memcmp(glyph->pixels, bitmap.Pixels.get(), pixels) == 0);
+        Check(pixels == 0 || std::memcmp(glyph->pixels, bitmap.Pixels, pixels) == 0);
     }
 }
 
@@ -269,9 +269,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     font.LibraryReady = font.FaceReady = true;
 
-    // A fresh image: one kept from input to input would keep arrays that a
-    // later input did not make, which libFuzzer then runs again to look for leaks.
-    std::unique_ptr<BmfImage> image(new BmfImage());
+    // One image for the whole run, as quillorc keeps one from job to job: the
+    // render starts it afresh, and its blocks' room (the largest file the
+    // format holds) is reserved once, not mapped and poisoned for every input.
+    static BmfImage* const image = new BmfImage();
     QuietLog log;
     if (RenderBmfImage(font, HeightFor(font.Face, choice.PixelBits), 72, choice.Options, *image, log)) {
         const std::vector<std::uint8_t> bytes = EncodeBmfImage(*image);
