@@ -768,6 +768,9 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
     const bool threadEnded =
         c.ThreadMayEnd && shown.find(std::string("\r\nMessage :  ") + EndedUiThreadMessage) != std::string::npos;
+    if (threadEnded) {
+        printf("The system ended the user-interface thread before any handler ran; the guard reported its end.\n");
+    }
     const std::string firstLine = threadEnded ? "Message :  " : c.FirstLine;
     EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
     if (firstLine.rfind("Message :  ", 0) == 0) {
