@@ -769,7 +769,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     const bool threadEnded =
         c.ThreadMayEnd && shown.find(std::string("\r\nMessage :  ") + EndedUiThreadMessage) != std::string::npos;
     if (threadEnded) {
-        printf("The system ended the user-interface thread before any handler ran; the guard reported its end.\n");
+        printf("The user-interface thread ended with no failure handed to the guard; the guard reported its end.\n");
     }
     const std::string firstLine = threadEnded ? "Message :  " : c.FirstLine;
     EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
