@@ -1,5 +1,7 @@
 #include "crash_guard_thread.h"
 
+#include <cstdio>
+
 #include "crash_guard_state.h"
 #include "crash_report.h"
 #include "dbghelp_binding.h"
@@ -32,6 +34,11 @@ HANDLE StopEvent;
 HANDLE ServedEvent;  // set only when Debug was chosen
 HANDLE SettledEvent;  // the symbol handler's set-up is over (done, failed or skipped)
 void (*Prepare)();
+
+HANDLE volatile WatchedUiThread;  // the user-interface thread while Run is active
+DWORD UiThreadId;
+LONG volatile UiRunActive;
+char UiThreadEndedText[128];
 
 LONG volatile FailingThreadId;
 LONG volatile RequestState;
@@ -84,6 +91,43 @@ void WaitForTheFirstWindow() {
     }
 }
 
+// The user-interface thread ended while Run was active, and no failure of it
+// was handed over: Wine ends a thread whose stack overflow leaves no room to
+// dispatch the exception, and its windows go with it. The guard reports it
+// here, as a failure without an exception record, and ends the process with
+// the thread's exit code.
+void ReportEndedUiThread(HANDLE thread) {
+    LONG first = InterlockedCompareExchange(&FailingThreadId, static_cast<LONG>(UiThreadId), 0);
+    if ((first != 0 && static_cast<DWORD>(first) != UiThreadId) || RequestState != NoRequest) {
+        return;  // another failure is being reported; that report ends the process
+    }
+    DWORD exitCode = 0;
+    if (!GetExitCodeThread(thread, &exitCode)) {
+        exitCode = STILL_ACTIVE;
+    }
+    snprintf(UiThreadEndedText, sizeof UiThreadEndedText,
+             "The user-interface thread ended unexpectedly (exit code %08lX)", static_cast<unsigned long>(exitCode));
+    // Wine ends such a thread with code 0, which tells nothing (and would make
+    // the process's end look like a normal close): the process ends with the
+    // code of the failure that ends a thread so, a stack overflow.
+    if (exitCode == 0 || exitCode == STILL_ACTIVE) {
+        exitCode = EXCEPTION_STACK_OVERFLOW;
+    }
+    static EXCEPTION_RECORD record;
+    static CONTEXT context;
+    static EXCEPTION_POINTERS none = {&record, &context};
+    HandFailureToReporter(&none, UiThreadEndedText, exitCode, true, UiThreadId, true);
+    CurrentReport().ThreadEnded = true;
+    Request.Pointers = &none;
+    Request.Message = UiThreadEndedText;
+    Request.ExitCode = exitCode;
+    Request.Thread = thread;
+    Request.ThreadId = UiThreadId;
+    if (InterlockedCompareExchange(&RequestState, TakenByGuard, NoRequest) == NoRequest) {
+        Serve();
+    }
+}
+
 // The guard serves until the process ends: failures in atexit handlers and
 // static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
@@ -94,7 +138,17 @@ DWORD WINAPI GuardThreadMain(void*) {
     NoteGuardProgress();
     SetEvent(SettledEvent);
     for (;;) {
-        WaitForSingleObject(RequestEvent, INFINITE);
+        HANDLE waits[2] = {RequestEvent, WatchedUiThread};
+        DWORD which = WaitForMultipleObjects(waits[1] != nullptr ? 2 : 1, waits, FALSE, INFINITE);
+        if (which == WAIT_OBJECT_0 + 1) {
+            // Once ended, the thread is watched no more; after Run has
+            // returned its end is the program's normal close.
+            WatchedUiThread = nullptr;
+            if (UiRunActive != 0) {
+                ReportEndedUiThread(waits[1]);
+            }
+            continue;
+        }
         if (InterlockedCompareExchange(&RequestState, TakenByGuard, RequestPosted) == RequestPosted) {
             Serve();
         }
@@ -172,6 +226,25 @@ bool StartCrashGuardThread(void (*prepare)()) {
     GuardThreadId = id;
     ServingThread = GuardThread;
     return true;
+}
+
+void WatchUserInterfaceThread() {
+    if (GuardThread == nullptr) {
+        return;
+    }
+    HANDLE self = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        return;
+    }
+    UiThreadId = GetCurrentThreadId();
+    InterlockedExchange(&UiRunActive, 1);
+    // Read by the guard's thread only once its set-up is over, after the first window.
+    InterlockedExchangePointer(const_cast<void**>(reinterpret_cast<void* volatile*>(&WatchedUiThread)), self);
+}
+
+void UserInterfaceReturned() {
+    InterlockedExchange(&UiRunActive, 0);
 }
 
 void SettleCrashGuardThread() {

@@ -15,6 +15,14 @@
 // False when it could not be made; failures are then shown on their own thread.
 bool StartCrashGuardThread(void (*prepare)());
 
+// Around Run, on the user-interface thread (the one that started the guard):
+// while Run is active, the guard watches that thread, and a thread that ends
+// with no failure handed over (the system ends a thread whose stack overflow
+// left no room for any handler) is reported as a failure of its own, with its
+// exit code. A normal close (Run has returned) is never reported.
+void WatchUserInterfaceThread();
+void UserInterfaceReturned();
+
 // At the end of WinMain: waits until the thread's set-up is over (a bounded
 // time, or, while a failure is being shown, until the guard has ended the
 // process). The thread goes on serving failures until the process ends, so

@@ -1,6 +1,7 @@
 #include "crash_report.h"
 
 #include <psapi.h>
+#include <winternl.h>
 
 #include <cstring>
 
@@ -67,6 +68,9 @@ void ReadCodeBytes(const void* address, int (&bytes)[CodeByteCount]) {
 
 // Null when the symbol handler can walk the stack; otherwise why it cannot.
 const char* CallStackMissingReason() {
+    if (CurrentReport().ThreadEnded) {
+        return "the thread has ended";
+    }
     if (CurrentReport().WithoutSymbols) {
         return "the symbol handler did not finish its set-up";
     }
@@ -99,11 +103,33 @@ void WriteRawStack(DWORD esp) {
 
 constexpr DWORD ModuleRoom = 512;
 
+// This process's modules from its own loader list, read in place. Wine reads
+// even the calling process's list through the system, which fails once the
+// process's first thread has ended (the user-interface thread, when the
+// system ended it). A fault while reading is the report's own.
+DWORD OwnModules(HMODULE (&modules)[ModuleRoom]) {
+    const PEB_LDR_DATA* loader = NtCurrentTeb()->ProcessEnvironmentBlock->Ldr;
+    const LIST_ENTRY* head = &loader->InMemoryOrderModuleList;
+    DWORD count = 0;
+    for (const LIST_ENTRY* link = head->Flink; link != head && count < ModuleRoom * 4; link = link->Flink, ++count) {
+        const LDR_DATA_TABLE_ENTRY* entry = CONTAINING_RECORD(link, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+        if (count < ModuleRoom) {
+            modules[count] = static_cast<HMODULE>(entry->DllBase);
+        }
+    }
+    return count * static_cast<DWORD>(sizeof(HMODULE));
+}
+
 void WriteModuleList() {
     static HMODULE modules[ModuleRoom];
     DWORD needed = 0;
     WriteModulesHeading();
-    if (!EnumProcessModules(ReportedProcess(), modules, sizeof modules, &needed)) {
+    BOOL listed = EnumProcessModules(ReportedProcess(), modules, sizeof modules, &needed);
+    if ((!listed || needed == 0) && ReportedProcess() == GetCurrentProcess()) {
+        needed = OwnModules(modules);
+        listed = needed != 0;
+    }
+    if (!listed) {
         ReportPrintf("(the module list cannot be read: error %u)\r\n", static_cast<unsigned>(GetLastError()));
         return;
     }
@@ -166,8 +192,11 @@ void WriteReportParts(void* argument) {
     WriteCodeBytesLine(codeBytes);
 
     // Registers, raw stack and modules need no symbol handler: they are always there.
+    // A thread that has ended left nothing of its registers and stack.
     CurrentReport().Step = "the registers";
-    WriteRegisters(*job.Pointers->ContextRecord);
+    if (!CurrentReport().ThreadEnded) {
+        WriteRegisters(*job.Pointers->ContextRecord);
+    }
     CurrentReport().Step = "the call stack";
     if (const char* missing = CallStackMissingReason()) {
         WriteCallStackMissingLine(missing);
@@ -178,7 +207,9 @@ void WriteReportParts(void* argument) {
         WriteCallStack(&walkContext, CurrentReport().Thread != nullptr ? CurrentReport().Thread : GetCurrentThread());
     }
     CurrentReport().Step = "the raw stack";
-    WriteRawStack(job.Pointers->ContextRecord->Esp);
+    if (!CurrentReport().ThreadEnded) {
+        WriteRawStack(job.Pointers->ContextRecord->Esp);
+    }
     CurrentReport().Step = "the module list";
     WriteModuleList();
     ReportPrintf("\r\n");
@@ -368,7 +399,9 @@ void WriteSystemInfo() {
     memset(&memory, 0, sizeof memory);
     memory.dwLength = sizeof memory;
     GlobalMemoryStatusEx(&memory);
-    if (ReportedProcess() != GetCurrentProcess()) {
+    // Counted region by region for another process, and for this one once its
+    // first thread has ended (the system's figure is then the whole space).
+    if (ReportedProcess() != GetCurrentProcess() || CurrentReport().ThreadEnded) {
         memory.ullAvailVirtual = FreeAddressSpace(ReportedProcess());
     }
     WriteMemoryLines(memory);

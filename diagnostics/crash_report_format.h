@@ -22,6 +22,7 @@ struct ReportRecord {
     DWORD ProcessId;         // whose failure: 0 for this process
     HANDLE Thread;           // its thread, for the stack walk; null: the caller
     DWORD ThreadId;          // 0: the caller
+    bool ThreadEnded;        // the failing thread is gone: no registers, call stack or raw stack
     // The symbol handler may not be used (it did not finish its set-up): the
     // report then has no call stack.
     bool WithoutSymbols;

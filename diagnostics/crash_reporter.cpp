@@ -78,6 +78,7 @@ void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
                                      block.ThreadId);
     CurrentReport().ThreadId = block.ThreadId;
     CurrentReport().NoExceptionRecord = block.NoExceptionRecord != 0;
+    CurrentReport().ThreadEnded = block.ThreadEnded != 0;
     if (HANDLE file = Duplicated(process, block.ReportFile)) {
         AdoptReportFile(file, block.ReportFilePath);
     }

@@ -190,7 +190,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         SetThreadStackGuarantee(&guarantee);
 
         GuardedRun run = {instance, -1};
+        WatchUserInterfaceThread();
         CallWithExceptionFrame(RunUserInterface, FilterOfTheGuardFrame, &run);
+        UserInterfaceReturned();
         result = run.Result;
         if (CrashGuardThreadRunning()) {
             // It stays, with its symbol handler, for what runs after WinMain.

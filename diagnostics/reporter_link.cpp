@@ -77,12 +77,13 @@ bool CrashReporterRunning() {
 }
 
 void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode,
-                           bool noExceptionRecord) {
+                           bool noExceptionRecord, DWORD threadId, bool threadEnded) {
     ReporterLinkBlock& block = Link();
     if (InterlockedCompareExchange(&block.Failed, 1, 0) != 0) {
         return;
     }
-    block.ThreadId = GetCurrentThreadId();
+    block.ThreadId = threadId != 0 ? threadId : GetCurrentThreadId();
+    block.ThreadEnded = threadEnded ? 1 : 0;
     block.ExitCode = exitCode;
     block.NoExceptionRecord = noExceptionRecord ? 1 : 0;
     lstrcpynA(block.Message, message != nullptr ? message : "", sizeof block.Message);

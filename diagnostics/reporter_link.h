@@ -50,6 +50,7 @@ struct ReporterLinkBlock {
     DWORD ThreadId;
     DWORD ExitCode;
     LONG NoExceptionRecord;
+    LONG ThreadEnded;  // the failing thread is gone: it has no registers or stack to show
     char Message[LinkMessageSize];
     EXCEPTION_RECORD Record;
     CONTEXT Context;
@@ -78,8 +79,10 @@ bool CrashReporterRunning();
 
 // The first failing thread: copies the failure into the block and wakes the
 // reporter. Only copies and kernel calls that take no lock of the process.
+// The failure is the calling thread's, or, for a thread that has ended, that
+// of threadId (threadEnded).
 void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode,
-                           bool noExceptionRecord);
+                           bool noExceptionRecord, DWORD threadId = 0, bool threadEnded = false);
 // The in-process guard cannot finish (the failing thread holds the loader lock).
 void AskReporterToTakeOver();
 // A step of the in-process guard; the reporter watches for them.

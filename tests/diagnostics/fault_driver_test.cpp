@@ -289,7 +289,13 @@ struct FaultCase {
     int Tries = 1;                                       // rows of concurrent failures run more than once
     const char* StandInDbghelp = nullptr;                // a broken dbghelp.dll (lacking, failing)
     bool UiThreadStops = false;                          // checked: the failed UI thread runs nothing more
+    // The system may end the failing UI thread before any handler runs (Wine,
+    // for an overflow that leaves no room): the guard then reports the ended
+    // thread, with no record, registers or stack, and the same exit code.
+    bool ThreadMayEnd = false;
 };
+
+const char EndedUiThreadMessage[] = "The user-interface thread ended unexpectedly (exit code ";
 
 // A row whose failure the process itself cannot show: its reporter stops the
 // process and shows it, so its window stays as it was but runs nothing more.
@@ -616,6 +622,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         << "cannot start " << target << ", error " << GetLastError();
     HWND window = WaitForWindow(child, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
+    const DWORD uiThreadId = GetWindowThreadProcessId(window, nullptr);
 
     // A row for the reporter needs it there: it starts once the window is up.
     if (c.UiThreadStops && c.Kind != Fault::UiThreadJumpToZero) {
@@ -759,16 +766,36 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
     ExpectReportFile(reports, child.Id(), echoed);
 
     const std::string banner = "---- Quillor Log File ----\r\n//=====================================================\r\n";
-    const std::string firstLine = c.FirstLine;
+    const bool threadEnded =
+        c.ThreadMayEnd && shown.find(std::string("\r\nMessage :  ") + EndedUiThreadMessage) != std::string::npos;
+    if (threadEnded) {
+        printf("The user-interface thread ended with no failure handed to the guard; the guard reported its end.\n");
+    }
+    const std::string firstLine = threadEnded ? "Message :  " : c.FirstLine;
     EXPECT_EQ(shown.rfind(banner + firstLine, 0), 0u) << shown;
     if (firstLine.rfind("Message :  ", 0) == 0) {
         EXPECT_EQ(shown.find("Exception code:"), std::string::npos) << shown;
     }
-    EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
-              std::string::npos)
-        << shown;
+    if (threadEnded) {
+        EXPECT_NE(shown.find(")\r\nError occurred at "), std::string::npos) << shown;
+    } else {
+        EXPECT_NE(shown.find(std::string("\r\nMessage :  ") + c.MessageLine + "\r\nError occurred at "),
+                  std::string::npos)
+            << shown;
+    }
     const std::string stackHeading = "\r\nCall stack:\r\nAddress   Return    Function            SourceFile\r\n";
-    if (c.Detail == FullReport) {
+    if (threadEnded) {
+        // Nothing of the ended thread is left but its id; the process's part is whole.
+        EXPECT_EQ(shown.find("\r\nRegisters:"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\r\nRaw stack from ESP "), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nCall stack: not available, the thread has ended.\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\r\nFailing thread id: " + std::to_string(uiThreadId) +
+                             "\r\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_NE(shown.find("\r\nModules:\r\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(" " + WindowsPath(TargetPath) + "\r\n"), std::string::npos) << shown;
+    } else if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
     } else if (c.Detail == NoCallStack) {
@@ -948,7 +975,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownByTheReporter(FaultCase{"UiThreadStackOverflowWithoutFramePointers", Fault::UiThreadOverflowWithoutFrames,
                                      Close::Quit, "Exception", false, {}, {}, EXCEPTION_STACK_OVERFLOW,
                                      "Exception code: C00000FD STACK_OVERFLOW\r\n", FullReport, {}, -1, true,
-                                     nullptr, 10}),
+                                     nullptr, 10, nullptr, false, true}),
         FaultCase{"ManyThreadsJumpToZero", Fault::ManyThreadsJumpToZero, Close::Quit, "Unhandled Exception", false,
                   NoModuleFault, {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", true,
                   {}, -1, true, nullptr, 10}})),
