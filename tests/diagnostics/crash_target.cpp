@@ -188,15 +188,17 @@ __attribute__((noinline)) void FailWhileHeapLocked() {
     asm volatile("");
 }
 
-// The heap's own bookkeeping in the freed block is overwritten; the next
-// allocations follow it (and fault inside the heap, holding its lock). The
-// heap stays locked throughout, so that no other thread takes the block first.
+// The heap's own bookkeeping in the freed block (its free-list links) is
+// overwritten; the next allocations follow it (and fault inside the heap,
+// holding its lock). Only the block's own bytes: the block after it may be the
+// loader's record of a module, which the report must still be able to read.
+// The heap stays locked throughout, so that no other thread takes the block first.
 __attribute__((noinline)) void CorruptTheHeap() {
     HANDLE heap = GetProcessHeap();
     HeapLock(heap);
     auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 64));
     HeapFree(heap, 0, block);
-    memset(block - 16, 0xA5, 96);
+    memset(block, 0xA5, 64);
     for (int i = 0; i < 64; ++i) {
         HeapAlloc(heap, 0, 64);
     }
