@@ -305,17 +305,12 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     }
     // Without a reporter (it starts with the first window): a guard that
     // makes no progress for the bound is stuck, and this thread stands in.
-    LONG seen = Link().Progress;
-    DWORD since = GetTickCount();
+    GuardProgressWatch progress;
     while (!ReportShown()) {
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
             return Choice;
         }
-        LONG now = Link().Progress;
-        if (now != seen) {
-            seen = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= InProcessStallMs) {
+        if (progress.Stalled()) {
             break;
         }
     }

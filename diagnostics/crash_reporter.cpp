@@ -146,8 +146,7 @@ int RunCrashReporter(const char* arguments) {
     if (WaitForMultipleObjects(2, untilFailure, FALSE, INFINITE) != WAIT_OBJECT_0) {
         return 0;  // the process ended without a failure
     }
-    LONG seen = block->Progress;
-    DWORD since = GetTickCount();
+    GuardProgressWatch progress;
     for (;;) {
         HANDLE events[3] = {shown, process, takeOver};
         DWORD which = WaitForMultipleObjects(3, events, FALSE, ProgressLookMs);
@@ -159,11 +158,7 @@ int RunCrashReporter(const char* arguments) {
             WaitForSingleObject(process, INFINITE);
             return 0;
         }
-        LONG now = block->Progress;
-        if (now != seen) {
-            seen = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= InProcessStallMs) {
+        if (progress.Stalled()) {
             break;
         }
     }

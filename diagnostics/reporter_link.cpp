@@ -104,6 +104,18 @@ void NoteGuardProgress() {
     InterlockedIncrement(&Link().Progress);
 }
 
+GuardProgressWatch::GuardProgressWatch() : seen_(Link().Progress), since_(GetTickCount()) {}
+
+bool GuardProgressWatch::Stalled() {
+    const LONG now = Link().Progress;
+    if (now != seen_) {
+        seen_ = now;
+        since_ = GetTickCount();
+        return false;
+    }
+    return GetTickCount() - since_ >= InProcessStallMs;
+}
+
 void MarkReportShown(HWND dialog) {
     ReporterLinkBlock& block = Link();
     InterlockedExchange(reinterpret_cast<LONG volatile*>(&block.ErrorDialog), static_cast<LONG>(HandleValue(dialog)));

@@ -87,6 +87,17 @@ void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* messa
 void AskReporterToTakeOver();
 // A step of the in-process guard; the reporter watches for them.
 void NoteGuardProgress();
+// Watches those steps from its making: Stalled() is true once the guard has
+// made none for InProcessStallMs.
+class GuardProgressWatch {
+public:
+    GuardProgressWatch();
+    bool Stalled();
+
+private:
+    LONG seen_;
+    DWORD since_;
+};
 // The error dialog shows the report: the failing thread and the reporter
 // stop waiting for it, and later failures are posted to the dialog.
 void MarkReportShown(HWND dialog);
