@@ -96,6 +96,16 @@ void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
     TerminateProcess(process, block.ExitCode);
 }
 
+// Process ids come round again soon (at once under Wine): a guarded process
+// that ended before its reporter got this far may have left its id to another
+// process. The one that started this reporter was made before it.
+bool MadeBeforeThisProcess(HANDLE process) {
+    FILETIME made, ownMade, exited, kernel, user;
+    return GetProcessTimes(process, &made, &exited, &kernel, &user) &&
+           GetProcessTimes(GetCurrentProcess(), &ownMade, &exited, &kernel, &user) &&
+           CompareFileTime(&made, &ownMade) <= 0;
+}
+
 LONG WINAPI EndReporter(EXCEPTION_POINTERS*) {
     TerminateProcess(GetCurrentProcess(), 1);
     return EXCEPTION_EXECUTE_HANDLER;
@@ -121,7 +131,7 @@ int RunCrashReporter(const char* arguments) {
         return 2;
     }
     HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
-    if (process == nullptr) {
+    if (process == nullptr || !MadeBeforeThisProcess(process)) {
         return 1;
     }
     HANDLE mapping = Duplicated(process, linkValue);
