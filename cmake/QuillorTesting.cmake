@@ -142,20 +142,19 @@ endfunction()
 
 # quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
 #                   [FIXTURES name...] [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
-#                   [SERIAL_CASES gtest-filter] [PORTABLE_CASES gtest-filter] [COST n])
+#                   [PORTABLE_CASES gtest-filter] [COST n])
 # A GoogleTest program whose cases ctest lists one by one (quillor_gtest_cases),
 # each with the build kind's prefix (and NAME_PREFIX) and label. Windows cases
 # run in the build tree's prefix and require the wine fixture, or in the prefix
 # of WINE_STATE with its own fixture (quillor_add_wine_prefix). Cases that share
 # a resource of the prefix (a registry key, say) name it in RESOURCE_LOCK, so
-# that a parallel ctest runs them one at a time. Cases matching SERIAL_CASES run
-# with nothing else beside them (RUN_SERIAL). Cases matching PORTABLE_CASES
+# that a parallel ctest runs them one at a time. Cases matching PORTABLE_CASES
 # test logic that is the same on every platform: the native build runs them and
 # the Windows build leaves them out, keeping under Wine what differs there.
 # COST is ctest's: of the tests ready to run, it starts those of the highest
 # cost first, as long as it has no times of its own from an earlier run.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;SERIAL_CASES;PORTABLE_CASES;COST"
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;PORTABLE_CASES;COST"
         "SOURCES;LIBRARIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -181,20 +180,8 @@ function(quillor_add_gtest name)
     endif()
     set(cases TEST_PREFIX "${QUILLOR_TEST_PREFIX}${ARG_NAME_PREFIX}" RESOURCE_LOCK ${ARG_RESOURCE_LOCK}
         FIXTURES ${fixtures})
-    set(left_out "")
     if(QUILLOR_WINDOWS AND ARG_PORTABLE_CASES)
-        set(left_out "${ARG_PORTABLE_CASES}")
-    endif()
-    if(ARG_SERIAL_CASES)
-        string(JOIN ":" others "${ARG_SERIAL_CASES}" ${left_out})
-        quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${others}" PROPERTIES ${props})
-        set(serial "${ARG_SERIAL_CASES}")
-        if(left_out)
-            string(APPEND serial "-${left_out}")
-        endif()
-        quillor_gtest_cases(${name} ${cases} TEST_FILTER "${serial}" PROPERTIES ${props} RUN_SERIAL TRUE)
-    elseif(left_out)
-        quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${left_out}" PROPERTIES ${props})
+        quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${ARG_PORTABLE_CASES}" PROPERTIES ${props})
     else()
         quillor_gtest_cases(${name} ${cases} PROPERTIES ${props})
     endif()
