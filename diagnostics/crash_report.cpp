@@ -31,6 +31,33 @@ HANDLE ReportedProcess() {
     return CrashGuardState.ProcessHandle != nullptr ? CrashGuardState.ProcessHandle : GetCurrentProcess();
 }
 
+// Another process's image, copied part by part; this process's is read in place.
+constexpr DWORD CopiedHeadersSize = 4096;
+constexpr DWORD CopiedResourcesSize = 256 * 1024;
+
+const BYTE* ImageBytes(HANDLE process, const BYTE* at, DWORD size, BYTE* copy, DWORD room, DWORD& got) {
+    if (process == GetCurrentProcess()) {
+        got = size;
+        return at;
+    }
+    SIZE_T read = 0;
+    got = 0;
+    if (size > room) {
+        size = room;
+    }
+    // A region that ends early is read up to its end, page by page.
+    while (read < size) {
+        SIZE_T part = 0;
+        SIZE_T want = size - read < 4096 ? size - read : 4096;
+        if (!ReadProcessMemory(process, at + read, copy + read, want, &part) || part == 0) {
+            break;
+        }
+        read += part;
+    }
+    got = static_cast<DWORD>(read);
+    return copy;
+}
+
 // The free part of another process's address space, region by region.
 ULONGLONG FreeAddressSpace(HANDLE process) {
     ULONGLONG free = 0;
@@ -448,30 +475,27 @@ bool FindModuleSection(const void* address, char (&modulePath)[ModulePathSize], 
     modulePath[sizeof modulePath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
     const unsigned char* base = static_cast<const unsigned char*>(region.AllocationBase);
     DWORD rva = static_cast<DWORD>(static_cast<const unsigned char*>(address) - base);
-    // In this process the headers are read in place (a fault there is the
-    // report's own, caught by its frame); another process's are copied first.
-    static BYTE copied[4096];
-    const unsigned char* headers = base;
-    DWORD headersSize = 0xFFFFFFFF;
-    if (ReportedProcess() != GetCurrentProcess()) {
-        SIZE_T got = 0;
-        if (!ReadProcessMemory(ReportedProcess(), base, copied, sizeof copied, &got) || got < sizeof(IMAGE_DOS_HEADER)) {
-            return false;
-        }
-        headers = copied;
-        headersSize = static_cast<DWORD>(got);
+    // In this process the headers are read in place, unbounded (a fault there
+    // is the report's own, caught by its frame); another process's are copied
+    // first, and only what was copied is read.
+    static BYTE copied[CopiedHeadersSize];
+    DWORD got = 0;
+    const BYTE* headers = ImageBytes(ReportedProcess(), base, 0xFFFFFFFF, copied, sizeof copied, got);
+    if (got < sizeof(IMAGE_DOS_HEADER)) {
+        return false;
     }
     const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(headers);
-    if (headersSize != 0xFFFFFFFF && (dos->e_lfanew < 0 || static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > headersSize)) {
+    if (ReportedProcess() != GetCurrentProcess() &&
+        (dos->e_lfanew < 0 || static_cast<DWORD>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS) > got)) {
         return false;
     }
     const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(headers + dos->e_lfanew);
     const IMAGE_SECTION_HEADER* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
         reinterpret_cast<const unsigned char*>(&nt->OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader);
     int count = nt->FileHeader.NumberOfSections;
-    if (headersSize != 0xFFFFFFFF) {
+    if (ReportedProcess() != GetCurrentProcess()) {
         DWORD tableStart = static_cast<DWORD>(reinterpret_cast<const BYTE*>(sections) - headers);
-        DWORD room = tableStart < headersSize ? (headersSize - tableStart) / sizeof(IMAGE_SECTION_HEADER) : 0;
+        DWORD room = tableStart < got ? (got - tableStart) / sizeof(IMAGE_SECTION_HEADER) : 0;
         if (static_cast<DWORD>(count) > room) {
             count = static_cast<int>(room);
         }
@@ -605,36 +629,6 @@ ImageFacts ReadImageFacts(const BYTE* base) {
     return ReadImageFacts(GetCurrentProcess(), base);
 }
 
-namespace {
-
-// Another process's image, copied part by part; this process's is read in place.
-constexpr DWORD CopiedHeadersSize = 4096;
-constexpr DWORD CopiedResourcesSize = 256 * 1024;
-
-const BYTE* ImageBytes(HANDLE process, const BYTE* at, DWORD size, BYTE* copy, DWORD room, DWORD& got) {
-    if (process == GetCurrentProcess()) {
-        got = size;
-        return at;
-    }
-    SIZE_T read = 0;
-    got = 0;
-    if (size > room) {
-        size = room;
-    }
-    // A region that ends early is read up to its end, page by page.
-    while (read < size) {
-        SIZE_T part = 0;
-        SIZE_T want = size - read < 4096 ? size - read : 4096;
-        if (!ReadProcessMemory(process, at + read, copy + read, want, &part) || part == 0) {
-            break;
-        }
-        read += part;
-    }
-    got = static_cast<DWORD>(read);
-    return copy;
-}
-
-}  // namespace
 
 ImageFacts ReadImageFacts(HANDLE process, const BYTE* base) {
     static BYTE headerCopy[CopiedHeadersSize];
