@@ -1,5 +1,6 @@
 // The link between a guarded process and its crash reporter (the same
-// executable, started with --crash-reporter once the first window is up).
+// executable, started with --crash-reporter by the guard's thread as soon as
+// the guard is armed, beside the user interface's start).
 //
 // The link is one block of shared memory made when the guard is armed, so
 // that a failing thread can hand its failure over with nothing but copies into
@@ -72,7 +73,7 @@ ReporterLinkBlock& Link();
 
 // In the guarded process, when the guard is armed: the block and its events.
 bool CreateReporterLink();
-// On the guard's thread once the first window is up: starts the reporter.
+// On the guard's thread, first thing: starts the reporter.
 void StartCrashReporter();
 // True while a reporter waits on the link.
 bool CrashReporterRunning();
