@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <winternl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,22 @@ DWORD WINAPI HoldHeapLock(void* locked) {
     }
 }
 
+// True once a process that this one started runs (the crash reporter).
+bool AProcessOfOursRuns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool found = false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry)) {
+        found = entry.th32ParentProcessID == GetCurrentProcessId() && entry.th32ProcessID != GetCurrentProcessId();
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 __attribute__((noinline)) void FailWhileHeapLocked() {
     HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(CreateThread(nullptr, 0, HoldHeapLock, locked, 0, nullptr));
@@ -238,6 +255,13 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         // setting up the symbol handler.
         if (strstr(GetCommandLineA(), CrashTargetFailAtStart) != nullptr) {
             PostMessageA(dialog, CrashTargetWriteNull, 0, 0);
+        }
+        // Before the window shows: the guard has only its reporter running.
+        if (strstr(GetCommandLineA(), CrashTargetFailHeapLockedAtStart) != nullptr) {
+            while (!AProcessOfOursRuns()) {
+                Sleep(10);
+            }
+            FailWhileHeapLocked();
         }
         return TRUE;
     case CrashTargetWriteNull:

@@ -49,11 +49,16 @@ constexpr UINT CrashTargetCorruptHeap = WM_APP + 17;
 // Writes through null while holding the loader lock.
 constexpr UINT CrashTargetFaultHoldingLoaderLock = WM_APP + 18;
 
-constexpr int CrashTargetNullCallLine = 43;
-constexpr int CrashTargetNoReturnCallLine = 58;
+constexpr int CrashTargetNullCallLine = 44;
+constexpr int CrashTargetNoReturnCallLine = 59;
 
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";
+
+// On the command line: write through null while another thread holds the
+// process heap's lock, in WM_INITDIALOG, before the window is shown and before
+// the guard has set up its symbol handler, once the crash reporter runs.
+constexpr char CrashTargetFailHeapLockedAtStart[] = "--fail-heap-locked-at-start";
 
 // On the command line: write through null in an atexit handler, or in the
 // destructor of a static object, once the window has closed and Run returned.

@@ -186,6 +186,7 @@ struct WindowSearch {
     const char* Caption;
     HWND Found;  // the first
     int Count;
+    bool HiddenToo = false;  // also windows not (yet) shown
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
@@ -194,7 +195,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     GetWindowThreadProcessId(window, &owner);
     char caption[256] = "";
     if (std::find(search->Processes.begin(), search->Processes.end(), owner) != search->Processes.end() &&
-        IsWindowVisible(window) &&
+        (search->HiddenToo || IsWindowVisible(window)) &&
         GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
         if (search->Found == nullptr) {
             search->Found = window;
@@ -204,16 +205,17 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
-WindowSearch FindWindows(ChildProcess& child, const char* caption) {
-    WindowSearch search = {ProcessFamily(child.Id()), caption, nullptr, 0};
+WindowSearch FindWindows(ChildProcess& child, const char* caption, bool hiddenToo = false) {
+    WindowSearch search = {ProcessFamily(child.Id()), caption, nullptr, 0, hiddenToo};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search;
 }
 
-// A visible top-level window of the child with that caption, or null in time.
-HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
+// A visible top-level window of the child with that caption (or one not shown
+// yet, hiddenToo), or null in time.
+HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs, bool hiddenToo = false) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-        if (HWND found = FindWindows(child, caption).Found) {
+        if (HWND found = FindWindows(child, caption, hiddenToo).Found) {
             return found;
         }
         if (child.Exited()) {
@@ -263,8 +265,8 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
                    UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
-                   StaticDestructor, PaintFault, HeapLockedElsewhere, HeapCorruption, LoaderLockHeld,
-                   UiThreadOverflowWithoutFrames };
+                   StaticDestructor, PaintFault, HeapLockedElsewhere, HeapLockedAtStart, HeapCorruption,
+                   LoaderLockHeld, UiThreadOverflowWithoutFrames };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -615,16 +617,18 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         ASSERT_TRUE(LoadDbghelpFromItsFile());
     }
     const char* arguments = c.Kind == Fault::FailAtStart        ? CrashTargetFailAtStart
+                            : c.Kind == Fault::HeapLockedAtStart ? CrashTargetFailHeapLockedAtStart
                             : c.Kind == Fault::AtExitHandler    ? CrashTargetFailInAtExit
                             : c.Kind == Fault::StaticDestructor ? CrashTargetFailInStaticDestructor
                                                                 : nullptr;
     ASSERT_TRUE(child.Start(target, arguments))
         << "cannot start " << target << ", error " << GetLastError();
-    HWND window = WaitForWindow(child, TargetCaption.c_str());
+    // A failure before the window shows leaves it made but hidden for good.
+    HWND window = WaitForWindow(child, TargetCaption.c_str(), WindowWaitMs, c.Kind == Fault::HeapLockedAtStart);
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
     const DWORD uiThreadId = GetWindowThreadProcessId(window, nullptr);
 
-    // A row for the reporter needs it there: it starts once the window is up.
+    // A row for the reporter needs it there: it starts beside the window.
     if (c.UiThreadStops && c.Kind != Fault::UiThreadJumpToZero) {
         for (DWORD start = GetTickCount(); ProcessFamily(child.Id()).size() < 2 && GetTickCount() - start < WindowWaitMs;
              Sleep(50)) {
@@ -654,6 +658,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         break;
     case Fault::FailAtStart:
+    case Fault::HeapLockedAtStart:
         break;
     case Fault::AtExitHandler:
     case Fault::StaticDestructor:
@@ -959,6 +964,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  __cxa_pure_virtual+0x", "CrashTargetDialogProc+0x", "  RunCrashTargetDialog+0x"}, {}, 3, "Message :  "},
         ShownByTheReporter(FaultCase{"FaultWhileAnotherThreadHoldsTheHeapLock", Fault::HeapLockedElsewhere, Close::Quit,
                                      "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailWhileHeapLocked+0x",
+                                      "  CrashTargetDialogProc+0x", "crash_target.cpp line "},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"FaultWhileAnotherThreadHoldsTheHeapLockBeforeTheWindowShows",
+                                     Fault::HeapLockedAtStart, Close::Escape, "Exception", true,
                                      {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailWhileHeapLocked+0x",
                                       "  CrashTargetDialogProc+0x", "crash_target.cpp line "},
                                      {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
