@@ -948,6 +948,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\r\nCall stack: not available, SymInitialize failed with error 50.\r\n"},
                                     {}},
                           "failing"),
+        // The guard's set-up never ends: the reporter takes the failure over,
+        // and its own set-up, which never ends either, is given up.
+        ShownByTheReporter(WithBrokenDbghelp(
+            FaultCase{"SymInitializeNeverReturns", Fault::OwnCodeNullWrite, Close::Quit, "Exception", true,
+                      {"WRITING to 00000000h\r\n",
+                       "\r\nCall stack: not available, the symbol handler did not finish its set-up.\r\n"},
+                      {}},
+            "hanging")),
         FaultCase{"FaultInAtExitHandler", Fault::AtExitHandler, Close::Quit, "Unhandled Exception", true,
                   {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInAtExitHandler+0x"}, {},
                   EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
