@@ -10,8 +10,8 @@
 #include "crash_report.h"
 #include "crash_report_file.h"
 #include "error_dialog.h"
-#include "process_entry.h"
 #include "reporter_link.h"
+#include "symbol_handler.h"
 
 namespace {
 
