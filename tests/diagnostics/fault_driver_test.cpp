@@ -800,6 +800,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
             << shown;
         EXPECT_NE(shown.find("\r\nModules:\r\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find(" " + WindowsPath(TargetPath) + "\r\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\r\nThis exe is using 0 MB"), std::string::npos) << "a figure not read is not shown";
     } else if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
