@@ -253,6 +253,10 @@ void SettleCrashGuardThread() {
     }
 }
 
+bool FailureHandedOver() {
+    return FailingThreadId != 0;
+}
+
 bool OnCrashGuardThread() {
     DWORD self = GetCurrentThreadId();
     return GuardThread != nullptr && (self == GuardThreadId || self == StandInThreadId);

@@ -33,6 +33,9 @@ void UserInterfaceReturned();
 // stays set up for them.
 void SettleCrashGuardThread();
 
+// True once a failure was handed over (it is being reported, or was).
+bool FailureHandedOver();
+
 // True on a thread that shows a failure (the guard's, or its stand-in).
 bool OnCrashGuardThread();
 // False once the thread has ended (the process's end stops it).

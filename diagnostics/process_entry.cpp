@@ -10,6 +10,7 @@
 #include "crash_guard_state.h"
 #include "crash_guard_thread.h"
 #include "crash_reporter.h"
+#include "reporter_link.h"
 #include "dbghelp_binding.h"
 #include "exception_frame.h"
 #include "runtime_check_hook.h"
@@ -42,6 +43,41 @@ LONG FilterOfTheGuardFrame(EXCEPTION_POINTERS* pointers, void*) {
 // system's dispatch between it and the frame around Run may swallow the fault.
 void GuardMessage(quillor_platform::MessageWork work, void* context) {
     CallWithExceptionFrame(work, FilterOfTheGuardFrame, context);
+}
+
+// The faults of the processor's own, which no code raises on purpose.
+bool IsHardwareFault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_STACK_OVERFLOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The loader calls DllMain and the TLS callbacks (of every module, for each
+// thread that starts or ends, and of a library being loaded) inside a handler
+// of its own that swallows their faults: the program would run on as if
+// nothing had happened. Seen first, a fault while the loader's lock is held
+// goes to the guard like any other. Not while another failure is reported: a
+// thread that waited for that report here would keep the loader's lock from
+// it (a failure that left the executable's headers unreadable makes every
+// thread's start fault in the loader); the loader's own handler takes it.
+LONG CALLBACK FaultUnderLoaderLock(EXCEPTION_POINTERS* pointers) {
+    const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+    if (!IsHardwareFault(code) || !CallerHoldsLoaderLock() || OnCrashGuardThread() || FailureHandedOver()) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    ShowErrorDialog(pointers, "Exception", code);
+    return EXCEPTION_CONTINUE_SEARCH;  // Debug was chosen
 }
 
 }  // namespace
@@ -134,6 +170,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         InstallTerminateHooks();
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
+        AddVectoredExceptionHandler(1, FaultUnderLoaderLock);
         quillor_platform::SetMessageGuard(GuardMessage);
 
         // A stack overflow on this thread is handled on what is left of its

@@ -234,6 +234,17 @@ __attribute__((noinline)) void FailHoldingLoaderLock() {
 }
 #pragma GCC diagnostic pop
 
+LONG volatile TlsCallbackFails;
+
+__attribute__((noinline)) void FailInTlsCallback() {
+    WriteThroughNull();
+    asm volatile("");
+}
+
+DWORD WINAPI DoNothing(void*) {
+    return 0;
+}
+
 void OpenFileDialog(HWND owner) {
     Print("file dialog opening\n");
     char fileName[MAX_PATH] = "";
@@ -318,6 +329,13 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
     case CrashTargetFaultHoldingLoaderLock:
         FailHoldingLoaderLock();
         return TRUE;
+    case CrashTargetTlsCallbackFault:
+        InterlockedExchange(&TlsCallbackFails, 1);
+        CloseHandle(CreateThread(nullptr, 0, DoNothing, nullptr, 0, nullptr));
+        return TRUE;
+    case CrashTargetDllMainFault:
+        LoadLibraryA("faulting_dllmain.dll");
+        return TRUE;
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;
@@ -354,7 +372,18 @@ __attribute__((noinline)) INT_PTR RunCrashTargetDialog(HINSTANCE instance) {
                                    CrashTargetDialogProc, 0);
 }
 
+// The program's own TLS callback: the loader calls it for each thread that
+// starts, holding its lock. Once asked, the next start fails in it.
+void NTAPI CrashTargetTlsCallback(void*, DWORD reason, void*) {
+    if (reason == DLL_THREAD_ATTACH && InterlockedExchange(&TlsCallbackFails, 0) != 0) {
+        FailInTlsCallback();
+    }
+}
+
 }  // namespace
+
+extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK CrashTargetTlsCallbackEntry =
+    CrashTargetTlsCallback;
 
 int Run(HINSTANCE instance) {
     _Module.Init(nullptr, instance);

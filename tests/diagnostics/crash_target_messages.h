@@ -49,6 +49,12 @@ constexpr UINT CrashTargetCorruptHeap = WM_APP + 17;
 // Writes through null while holding the loader lock.
 constexpr UINT CrashTargetFaultHoldingLoaderLock = WM_APP + 18;
 
+// Starts a thread whose start runs the target's TLS callback, which writes
+// through null (FailInTlsCallback), inside the loader's handler.
+constexpr UINT CrashTargetTlsCallbackFault = WM_APP + 19;
+// Loads faulting_dllmain.dll, whose DllMain writes through null.
+constexpr UINT CrashTargetDllMainFault = WM_APP + 20;
+
 constexpr int CrashTargetNullCallLine = 44;
 constexpr int CrashTargetNoReturnCallLine = 59;
 

@@ -266,7 +266,7 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
                    UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
                    StaticDestructor, PaintFault, HeapLockedElsewhere, HeapLockedAtStart, HeapCorruption,
-                   LoaderLockHeld, UiThreadOverflowWithoutFrames };
+                   LoaderLockHeld, UiThreadOverflowWithoutFrames, TlsCallbackFault, DllMainFault };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -495,6 +495,8 @@ const PostedFault PostedFaults[] = {
     {Fault::HeapLockedElsewhere, CrashTargetFaultWhileHeapLocked, 0},
     {Fault::HeapCorruption, CrashTargetCorruptHeap, 0},
     {Fault::LoaderLockHeld, CrashTargetFaultHoldingLoaderLock, 0},
+    {Fault::TlsCallbackFault, CrashTargetTlsCallbackFault, 0},
+    {Fault::DllMainFault, CrashTargetDllMainFault, 0},
 };
 
 // The other failures the shown report accounts for: the listed lines and the
@@ -990,6 +992,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShownByTheReporter(FaultCase{"FaultHoldingTheLoaderLock", Fault::LoaderLockHeld, Close::Quit, "Exception", true,
                                      {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x",
                                       "  FailHoldingLoaderLock+0x", "  CrashTargetDialogProc+0x"},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        // The loader swallows these: the guard sees them first, and its reporter shows them.
+        ShownByTheReporter(FaultCase{"FaultInATlsCallback", Fault::TlsCallbackFault, Close::Quit, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInTlsCallback+0x",
+                                      "  CrashTargetTlsCallback+0x"},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"FaultInDllMain", Fault::DllMainFault, Close::Escape, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "\\faulting_dllmain.dll\r\n",
+                                      "  FailInDllMain+0x"},
                                      {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
                                      FullReport, {}, -1, true, nullptr, 10}),
         ShownByTheReporter(FaultCase{"UiThreadStackOverflowWithoutFramePointers", Fault::UiThreadOverflowWithoutFrames,
