@@ -33,6 +33,7 @@ HANDLE RequestEvent;
 HANDLE StopEvent;
 HANDLE ServedEvent;  // set only when Debug was chosen
 HANDLE SettledEvent;  // the symbol handler's set-up is over (done, failed or skipped)
+HANDLE FirstWindowEvent;  // the user-interface thread has shown its first window and waits for input
 void (*Prepare)();
 
 HANDLE volatile WatchedUiThread;  // the user-interface thread while Run is active
@@ -55,8 +56,6 @@ void Serve() {
     SetEvent(ServedEvent);
 }
 
-HANDLE FirstWindowEvent;  // the user-interface thread has waited for input once
-
 // A timer's message comes only when its thread waits for messages and has no
 // other one waiting, paint messages included: set before the user interface
 // starts, it comes once the first window has been shown and drawn.
@@ -67,9 +66,9 @@ void CALLBACK UserInterfaceWaited(HWND, UINT, UINT_PTR timer, DWORD) {
 
 // The symbol handler's set-up competes with the user interface's start for
 // the loader and the system: it begins once the user-interface thread has
-// shown and drawn its first window and waits for input, or a failure asks for it, or the user interface has ended (a
-// window that came and went unseen: what runs after WinMain gets its call
-// stacks all the same).
+// shown and drawn its first window and waits for input, or a failure asks for
+// it, or the user interface has ended (a window that came and went unseen:
+// what runs after WinMain gets its call stacks all the same).
 void WaitForTheFirstWindow() {
     HANDLE events[3] = {RequestEvent, StopEvent, FirstWindowEvent};
     if (WaitForMultipleObjects(3, events, FALSE, INFINITE) == WAIT_OBJECT_0) {

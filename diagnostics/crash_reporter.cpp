@@ -73,17 +73,38 @@ DWORD WINAPI SetUpSymbols(void*) {
     return 0;
 }
 
-// The symbol handler's set-up, given up when it makes no progress for the
-// guard's one bound (a dbghelp.dll whose SymInitialize never returns): the
-// report then goes without its call stack, and says so.
+// Time the thread has run on the processor, in 100 ns units.
+ULONGLONG RunTime(HANDLE thread) {
+    FILETIME made, ended, kernel, user;
+    if (!GetThreadTimes(thread, &made, &ended, &kernel, &user)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+           (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+}
+
+// The symbol handler's set-up, on a thread of its own. Its progress is its
+// run on the processor, which a loaded machine slows but never stops: it is
+// given up once it has not run at all for the guard's one bound (a
+// SymInitialize that waits for good), and the report then goes without its
+// call stack, saying why.
 void SetUpSymbolsOrGiveUp() {
     HANDLE setUp = CreateThread(nullptr, 0, SetUpSymbols, nullptr, 0, nullptr);
     if (setUp == nullptr) {
         InitSymbolHandler();
         return;
     }
-    if (WaitForSingleObject(setUp, InProcessStallMs) == WAIT_TIMEOUT) {
-        CurrentReport().WithoutSymbols = true;
+    ULONGLONG ran = RunTime(setUp);
+    DWORD since = GetTickCount();
+    while (WaitForSingleObject(setUp, ProgressLookMs) == WAIT_TIMEOUT) {
+        const ULONGLONG now = RunTime(setUp);
+        if (now != ran) {
+            ran = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= InProcessStallMs) {
+            CurrentReport().WithoutSymbols = true;
+            break;
+        }
     }
     CloseHandle(setUp);
 }

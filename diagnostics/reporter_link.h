@@ -25,9 +25,9 @@
 // lock that a failed thread holds, say. Generous: the symbol handler's set-up,
 // the longest step without progress notes, takes about 2 s under Wine (3.5 s
 // from the reporter, on another process). It decides who shows the report
-// (either shows the whole of it), and, in the reporter, which gives its own
-// set-up of the symbol handler as long, whether the report has its call stack
-// (without it, one line says why).
+// (either shows the whole of it), and, in the reporter, whose own set-up of
+// the symbol handler is given up once it has not run at all for as long,
+// whether the report has its call stack (without it, one line says why).
 constexpr DWORD InProcessStallMs = 20000;
 
 constexpr int LinkMessageSize = 1024;

@@ -344,7 +344,12 @@ public:
         snprintf(name, sizeof name, "%squillor-dbghelp-%s-%lu", temp, kind, GetCurrentProcessId());
         folder_ = name;
         std::string dbghelp = WindowsPath(std::string(STAND_IN_DBGHELP_DIR) + "/dbghelp-" + kind + "/dbghelp.dll");
-        if (!CreateDirectoryA(folder_.c_str(), nullptr) || !CreateDirectoryA((folder_ + "\\AppDLLs").c_str(), nullptr) ||
+        // A folder of the same name may be left by a driver that was stopped
+        // (Wine hands its process id out again at once): its files are overwritten.
+        auto made = [](const std::string& path) {
+            return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        };
+        if (!made(folder_) || !made(folder_ + "\\AppDLLs") ||
             !CopyFileA(target.c_str(), (folder_ + "\\" + BrokenDbghelpTarget).c_str(), FALSE) ||
             !CopyFileA(dbghelp.c_str(), (folder_ + "\\AppDLLs\\dbghelp.dll").c_str(), FALSE)) {
             return "";
@@ -526,6 +531,9 @@ public:
         snprintf(name, sizeof name, "%squillor-reports-%lu-%ld", temp, GetCurrentProcessId(),
                  InterlockedIncrement(&count));
         path_ = name;
+        // A driver that was stopped before it cleaned up leaves its folder,
+        // and Wine hands its process id out again at once.
+        Remove();
         CreateDirectoryA(path_.c_str(), nullptr);
         SetEnvironmentVariableA("LOCALAPPDATA", path_.c_str());
     }
@@ -533,12 +541,7 @@ public:
     ReportFolder& operator=(const ReportFolder&) = delete;
     ~ReportFolder() {
         SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
-        for (const std::string& file : Files()) {
-            DeleteFileA((Reports() + "\\" + file).c_str());
-        }
-        RemoveDirectoryA(Reports().c_str());
-        RemoveDirectoryA((path_ + "\\Quillor").c_str());
-        RemoveDirectoryA(path_.c_str());
+        Remove();
     }
 
     const std::string& Path() const { return path_; }
@@ -577,6 +580,15 @@ public:
     }
 
 private:
+    void Remove() const {
+        for (const std::string& file : Files()) {
+            DeleteFileA((Reports() + "\\" + file).c_str());
+        }
+        RemoveDirectoryA(Reports().c_str());
+        RemoveDirectoryA((path_ + "\\Quillor").c_str());
+        RemoveDirectoryA(path_.c_str());
+    }
+
     std::string path_;
 };
 
