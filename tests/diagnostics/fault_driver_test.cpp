@@ -1150,12 +1150,29 @@ BOOL CALLBACK CountVisibleWindow(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
+DWORD WINAPI EndAtOnce(void*) {
+    return 0;
+}
+
+// Takes one thread id, the same as a process id, and gives it back: the id,
+// 0 when no thread could start.
+DWORD PassOneId() {
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, &id);
+    if (thread == nullptr) {
+        return 0;
+    }
+    bool ended = WaitForSingleObject(thread, ExitWaitMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended ? id : 0;
+}
+
 // Process ids come round again soon under Wine: a crash reporter whose
 // process ended before it looked may open the newer process that took the id.
 // It must refuse that one, made after the reporter, and leave it alone, even
 // when its link value is the newer process's own.
 TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
-    constexpr int MostTries = 1000;
+    constexpr int MostSteps = 20000;
     DWORD endedId = 0;
     DWORD link = 0;
     ChildProcess reporter;
@@ -1180,19 +1197,33 @@ TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
         CloseHandle(endedReporter);
     }  // the last handles of the ended process go with it: its id is free
 
-    // Copies of the target, started suspended and ended at once, until one
-    // has that id. Wine gives a freed id out again once the ones freed before
-    // it have gone, within a few hundred new processes.
+    // Wine hands freed ids out again in the order it took them back, ids of
+    // threads and processes alike. Threads that end at once walk through them
+    // one by one. Once the ended process's id has come up (and gone back), the
+    // walk stops at the id given back just before it: a new process takes the
+    // next one. Another program's thread or process that comes between makes
+    // it miss; the walk then goes on round.
     std::unique_ptr<ChildProcess> newer;
-    for (int tries = 0; tries < MostTries && newer == nullptr; ++tries) {
-        auto next = std::make_unique<ChildProcess>();
-        ASSERT_TRUE(next->Start(TargetPath, nullptr, CREATE_SUSPENDED)) << "error " << GetLastError();
-        if (next->Id() == endedId) {
-            newer = std::move(next);
+    DWORD before = 0;      // the id given back just before the ended process's, once known
+    DWORD lastPassed = 0;  // the id the walk gave back last (0: not known)
+    for (int step = 0; step < MostSteps && newer == nullptr; ++step) {
+        DWORD id = PassOneId();
+        ASSERT_NE(id, 0u) << "cannot start a thread, error " << GetLastError();
+        if (id == endedId) {
+            before = lastPassed;
+        } else if (id == before) {
+            auto next = std::make_unique<ChildProcess>();
+            ASSERT_TRUE(next->Start(TargetPath, nullptr, CREATE_SUSPENDED)) << "error " << GetLastError();
+            if (next->Id() == endedId) {
+                newer = std::move(next);
+            }
+            before = 0;
+            id = 0;  // the missed process gives back ids of its own
         }
+        lastPassed = id;
     }
     if (newer == nullptr) {
-        GTEST_SKIP() << "process id " << endedId << " did not come round in " << MostTries << " new processes";
+        GTEST_SKIP() << "process id " << endedId << " did not come round in " << MostSteps << " ids";
     }
     ASSERT_TRUE(newer->Resume());
     HWND window = WaitForWindow(*newer, TargetCaption.c_str());
