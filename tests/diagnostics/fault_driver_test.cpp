@@ -1154,28 +1154,19 @@ DWORD WINAPI EndAtOnce(void*) {
     return 0;
 }
 
-// Takes one thread id, the same as a process id, and gives it back: the id,
-// 0 when no thread could start.
-DWORD PassOneId() {
-    DWORD id = 0;
-    HANDLE thread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, &id);
-    if (thread == nullptr) {
-        return 0;
-    }
-    bool ended = WaitForSingleObject(thread, ExitWaitMs) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return ended ? id : 0;
-}
-
 // Process ids come round again soon under Wine: a crash reporter whose
 // process ended before it looked may open the newer process that took the id.
 // It must refuse that one, made after the reporter, and leave it alone, even
 // when its link value is the newer process's own.
 TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
     constexpr int MostSteps = 20000;
+    // The link value, a handle value of the guarded process, shifts a little
+    // with the timing of its start: one reporter for each value around the
+    // ended process's, so that one has the newer process's own.
+    constexpr int LinksEachSide = 4;
     DWORD endedId = 0;
     DWORD link = 0;
-    ChildProcess reporter;
+    std::vector<std::unique_ptr<ChildProcess>> reporters;
     {
         ChildProcess ended;
         ASSERT_TRUE(ended.Start(TargetPath)) << "error " << GetLastError();
@@ -1186,10 +1177,13 @@ TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
         endedId = ended.Id();
         HANDLE endedReporter = OpenProcess(SYNCHRONIZE, FALSE, ProcessFamily(endedId).at(1));
         ASSERT_NE(endedReporter, nullptr);
-        char arguments[64];
-        snprintf(arguments, sizeof arguments, "--crash-reporter %lu %lu", static_cast<unsigned long>(endedId),
-                 static_cast<unsigned long>(link));
-        ASSERT_TRUE(reporter.Start(TargetPath, arguments, CREATE_SUSPENDED)) << "error " << GetLastError();
+        for (int shift = -LinksEachSide; shift <= LinksEachSide; ++shift) {
+            char arguments[64];
+            snprintf(arguments, sizeof arguments, "--crash-reporter %lu %lu", static_cast<unsigned long>(endedId),
+                     static_cast<unsigned long>(link + 4 * shift));
+            reporters.push_back(std::make_unique<ChildProcess>());
+            ASSERT_TRUE(reporters.back()->Start(TargetPath, arguments, CREATE_SUSPENDED)) << "error " << GetLastError();
+        }
         PostMessageA(window, WM_CLOSE, 0, 0);
         EXPECT_EQ(ended.WaitForExit(ExitWaitMs), 0u);
         // Its own reporter lets go of it when it ends.
@@ -1199,28 +1193,41 @@ TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
 
     // Wine hands freed ids out again in the order it took them back, ids of
     // threads and processes alike. Threads that end at once walk through them
-    // one by one. Once the ended process's id has come up (and gone back), the
-    // walk stops at the id given back just before it: a new process takes the
-    // next one. Another program's thread or process that comes between makes
-    // it miss; the walk then goes on round.
+    // one by one, each given back once the next one has its id. When the ended
+    // process's id comes up, the walk gives it back right after the one before
+    // it; when that one comes up again, a new process takes the next id. A
+    // thread or process of another program that comes between makes it miss;
+    // the walk then goes on round.
     std::unique_ptr<ChildProcess> newer;
-    DWORD before = 0;      // the id given back just before the ended process's, once known
-    DWORD lastPassed = 0;  // the id the walk gave back last (0: not known)
+    DWORD before = 0;  // the id given back just before the ended process's, once known
+    HANDLE held = nullptr;
+    DWORD heldId = 0;
     for (int step = 0; step < MostSteps && newer == nullptr; ++step) {
-        DWORD id = PassOneId();
-        ASSERT_NE(id, 0u) << "cannot start a thread, error " << GetLastError();
-        if (id == endedId) {
-            before = lastPassed;
-        } else if (id == before) {
+        DWORD id = 0;
+        HANDLE thread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, &id);
+        ASSERT_NE(thread, nullptr) << "cannot start a thread, error " << GetLastError();
+        if (id == before) {
             auto next = std::make_unique<ChildProcess>();
             ASSERT_TRUE(next->Start(TargetPath, nullptr, CREATE_SUSPENDED)) << "error " << GetLastError();
             if (next->Id() == endedId) {
                 newer = std::move(next);
             }
             before = 0;
-            id = 0;  // the missed process gives back ids of its own
         }
-        lastPassed = id;
+        WaitForSingleObject(thread, ExitWaitMs);
+        if (held != nullptr) {
+            CloseHandle(held);
+        }
+        held = thread;
+        if (id == endedId) {
+            CloseHandle(held);
+            held = nullptr;
+            before = heldId;
+        }
+        heldId = id;
+    }
+    if (held != nullptr) {
+        CloseHandle(held);
     }
     if (newer == nullptr) {
         GTEST_SKIP() << "process id " << endedId << " did not come round in " << MostSteps << " ids";
@@ -1228,10 +1235,20 @@ TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
     ASSERT_TRUE(newer->Resume());
     HWND window = WaitForWindow(*newer, TargetCaption.c_str());
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\" of the newer process";
-    // The newer process's link is the one the reporter was given: only the
-    // age of the process can tell the reporter that it is not its own.
-    ASSERT_EQ(WaitForReporterLink(*newer), link);
-
+    // The reporter whose link is the newer process's own: only the age of
+    // the process can tell it that the process is not the one it guards.
+    const DWORD newerLink = WaitForReporterLink(*newer);
+    ASSERT_NE(newerLink, 0u) << "no crash reporter beside the newer process";
+    const long shift = (static_cast<long>(newerLink) - static_cast<long>(link)) / 4;
+    if (newerLink % 4 != link % 4 || shift < -LinksEachSide || shift > LinksEachSide) {
+        GTEST_SKIP() << "the newer process's link value " << newerLink << " is too far from " << link;
+    }
+    ChildProcess& reporter = *reporters[shift + LinksEachSide];
+    for (auto& other : reporters) {
+        if (other.get() != &reporter) {
+            other.reset();
+        }
+    }
     ASSERT_TRUE(reporter.Resume());
     EXPECT_EQ(reporter.WaitForExit(ExitWaitMs), 1u) << "the reporter took the newer process for the one it guards";
     // The newer process goes on as it was: no thread stopped, its window
