@@ -55,39 +55,25 @@ void Serve() {
     SetEvent(ServedEvent);
 }
 
-BOOL CALLBACK FindShownWindow(HWND window, LPARAM found) {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window)) {
-        *reinterpret_cast<bool*>(found) = true;
-        return FALSE;
-    }
-    return TRUE;
+HANDLE FirstWindowEvent;  // the user-interface thread has waited for input once
+
+// A timer's message comes only when its thread waits for messages and has no
+// other one waiting, paint messages included: set before the user interface
+// starts, it comes once the first window has been shown and drawn.
+void CALLBACK UserInterfaceWaited(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    SetEvent(FirstWindowEvent);
 }
 
-bool AWindowIsShown() {
-    bool shown = false;
-    EnumWindows(FindShownWindow, reinterpret_cast<LPARAM>(&shown));
-    return shown;
-}
-
-// The symbol handler's set-up and the reporter's start compete with the user
-// interface's start for the loader and the system: they begin once a window
-// of the process is shown, or a failure asks for them, or the user interface
-// has ended (a window that came and went unseen: what runs after WinMain gets
-// its call stacks all the same). The windows are looked at between waits:
-// Wine sends no event when a window is shown.
+// The symbol handler's set-up competes with the user interface's start for
+// the loader and the system: it begins once the user-interface thread has
+// shown and drawn its first window and waits for input, or a failure asks for it, or the user interface has ended (a
+// window that came and went unseen: what runs after WinMain gets its call
+// stacks all the same).
 void WaitForTheFirstWindow() {
-    HANDLE events[2] = {RequestEvent, StopEvent};
-    while (!AWindowIsShown()) {
-        DWORD which = WaitForMultipleObjects(2, events, FALSE, WaitSliceMs / 2);
-        if (which == WAIT_OBJECT_0) {
-            SetEvent(RequestEvent);  // taken once the symbols are there
-            return;
-        }
-        if (which == WAIT_OBJECT_0 + 1) {
-            return;
-        }
+    HANDLE events[3] = {RequestEvent, StopEvent, FirstWindowEvent};
+    if (WaitForMultipleObjects(3, events, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        SetEvent(RequestEvent);  // taken once the symbols are there
     }
 }
 
@@ -131,8 +117,11 @@ void ReportEndedUiThread(HANDLE thread) {
 // The guard serves until the process ends: failures in atexit handlers and
 // static destructors, after WinMain has returned, are reported like any other.
 DWORD WINAPI GuardThreadMain(void*) {
-    WaitForTheFirstWindow();
+    // The reporter starts beside the user interface, not after it: a failure
+    // that the process cannot report itself may come at any time.
     StartCrashReporter();
+    NoteGuardProgress();
+    WaitForTheFirstWindow();
     NoteGuardProgress();
     Prepare();
     NoteGuardProgress();
@@ -215,8 +204,13 @@ bool StartCrashGuardThread(void (*prepare)()) {
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ServedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SettledEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr || SettledEvent == nullptr) {
+    FirstWindowEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (RequestEvent == nullptr || StopEvent == nullptr || ServedEvent == nullptr || SettledEvent == nullptr ||
+        FirstWindowEvent == nullptr) {
         return false;
+    }
+    if (SetTimer(nullptr, 0, USER_TIMER_MINIMUM, UserInterfaceWaited) == 0) {
+        SetEvent(FirstWindowEvent);  // the set-up then starts at once
     }
     DWORD id = 0;
     GuardThread = CreateThread(nullptr, GuardStackSize, GuardThreadMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, &id);
@@ -239,7 +233,7 @@ void WatchUserInterfaceThread() {
     }
     UiThreadId = GetCurrentThreadId();
     InterlockedExchange(&UiRunActive, 1);
-    // Read by the guard's thread only once its set-up is over, after the first window.
+    // Read by the guard's thread only once its set-up is over.
     InterlockedExchangePointer(const_cast<void**>(reinterpret_cast<void* volatile*>(&WatchedUiThread)), self);
 }
 
@@ -257,6 +251,10 @@ void SettleCrashGuardThread() {
     HANDLE settled[2] = {SettledEvent, GuardThread};
     while (WaitForMultipleObjects(2, settled, FALSE, StopWaitMs) == WAIT_TIMEOUT && FailingThreadId != 0) {
     }
+}
+
+bool FailureHandedOver() {
+    return FailingThreadId != 0;
 }
 
 bool OnCrashGuardThread() {
@@ -299,14 +297,15 @@ LONG HandFailureToGuard(EXCEPTION_POINTERS* pointers, const char* message, DWORD
     SetEvent(RequestEvent);
 
     const bool roomOnStack = pointers->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW;
-    if (CrashReporterRunning()) {
-        // The reporter takes the failure over if the guard gets stuck.
-        return WaitForTheGuard(exitCode, roomOnStack);
-    }
-    // Without a reporter (it starts with the first window): a guard that
-    // makes no progress for the bound is stuck, and this thread stands in.
+    // Without a reporter (it is still starting, or could not be started): a
+    // guard that makes no progress for the bound is stuck, and this thread
+    // stands in. Once a reporter runs, it takes the failure over if the guard
+    // gets stuck.
     GuardProgressWatch progress;
     while (!ReportShown()) {
+        if (CrashReporterRunning()) {
+            return WaitForTheGuard(exitCode, roomOnStack);
+        }
         if (WaitForSingleObject(ServedEvent, WaitSliceMs) == WAIT_OBJECT_0) {
             return Choice;
         }

@@ -1,7 +1,8 @@
 // The crash guard's own thread, and the policy of who shows a failure: the
 // top of the diagnostics layer (capture, report and presentation lie below).
-// The crash guard's own thread. Made when the guard is armed, it first sets up
-// the symbol handler (so that work is off the path to the first window), then
+// The crash guard's own thread. Made when the guard is armed, it first starts
+// the crash reporter, then sets up the symbol handler once the user-interface
+// thread has shown its first window (that work stays off the path to it), then
 // waits for a failure. A failing thread hands its EXCEPTION_POINTERS over and
 // waits; the report is built and the error dialog shown on this thread's own
 // stack, so a thread whose stack is exhausted still gets its report, and two
@@ -11,7 +12,9 @@
 
 #include <windows.h>
 
-// Starts the thread, which runs prepare (the symbol handler's set-up) first.
+// On the user-interface thread, before its first window: starts the thread,
+// which runs prepare (the symbol handler's set-up) once a window of the calling
+// thread is shown.
 // False when it could not be made; failures are then shown on their own thread.
 bool StartCrashGuardThread(void (*prepare)());
 
@@ -29,6 +32,9 @@ void UserInterfaceReturned();
 // atexit handlers and static destructors are guarded too; the symbol handler
 // stays set up for them.
 void SettleCrashGuardThread();
+
+// True once a failure was handed over (it is being reported, or was).
+bool FailureHandedOver();
 
 // True on a thread that shows a failure (the guard's, or its stand-in).
 bool OnCrashGuardThread();

@@ -435,7 +435,10 @@ void WriteSystemInfo() {
 
     PROCESS_MEMORY_COUNTERS counters;
     memset(&counters, 0, sizeof counters);
-    if (GetProcessMemoryInfo(ReportedProcess(), &counters, sizeof counters)) {
+    // A running process uses some memory: a working set of 0 is a figure the
+    // system could not read (Wine's, once the process's first thread has
+    // ended), and is left out as a failed call is.
+    if (GetProcessMemoryInfo(ReportedProcess(), &counters, sizeof counters) && counters.WorkingSetSize != 0) {
         WriteWorkingSetLine(counters.WorkingSetSize, counters.PeakWorkingSetSize);
     }
 }

@@ -10,8 +10,8 @@
 #include "crash_report.h"
 #include "crash_report_file.h"
 #include "error_dialog.h"
-#include "process_entry.h"
 #include "reporter_link.h"
+#include "symbol_handler.h"
 
 namespace {
 
@@ -68,6 +68,26 @@ void ResumeThreads(StoppedThreads& stopped) {
 
 StoppedThreads Stopped;
 
+DWORD WINAPI SetUpSymbols(void*) {
+    InitSymbolHandler();
+    return 0;
+}
+
+// The symbol handler's set-up, given up when it makes no progress for the
+// guard's one bound (a dbghelp.dll whose SymInitialize never returns): the
+// report then goes without its call stack, and says so.
+void SetUpSymbolsOrGiveUp() {
+    HANDLE setUp = CreateThread(nullptr, 0, SetUpSymbols, nullptr, 0, nullptr);
+    if (setUp == nullptr) {
+        InitSymbolHandler();
+        return;
+    }
+    if (WaitForSingleObject(setUp, InProcessStallMs) == WAIT_TIMEOUT) {
+        CurrentReport().WithoutSymbols = true;
+    }
+    CloseHandle(setUp);
+}
+
 // The report of the failure in the block, read from the failed process, and
 // the error dialog, whose Quit ends that process with the failure's code.
 void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
@@ -82,7 +102,7 @@ void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
     if (HANDLE file = Duplicated(process, block.ReportFile)) {
         AdoptReportFile(file, block.ReportFilePath);
     }
-    InitSymbolHandler();
+    SetUpSymbolsOrGiveUp();
 
     EXCEPTION_RECORD record;
     CONTEXT context;

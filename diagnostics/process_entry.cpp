@@ -1,6 +1,5 @@
 #include "process_entry.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -11,10 +10,11 @@
 #include "crash_guard_state.h"
 #include "crash_guard_thread.h"
 #include "crash_reporter.h"
+#include "reporter_link.h"
 #include "dbghelp_binding.h"
-#include "error_dialog.h"
 #include "exception_frame.h"
 #include "runtime_check_hook.h"
+#include "symbol_handler.h"
 #include "terminate_hook.h"
 #include "ui_entry.h"
 
@@ -45,6 +45,41 @@ void GuardMessage(quillor_platform::MessageWork work, void* context) {
     CallWithExceptionFrame(work, FilterOfTheGuardFrame, context);
 }
 
+// The faults of the processor's own, which no code raises on purpose.
+bool IsHardwareFault(DWORD code) {
+    switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_STACK_OVERFLOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The loader calls DllMain and the TLS callbacks (of every module, for each
+// thread that starts or ends, and of a library being loaded) inside a handler
+// of its own that swallows their faults: the program would run on as if
+// nothing had happened. Seen first, a fault while the loader's lock is held
+// goes to the guard like any other. Not while another failure is reported: a
+// thread that waited for that report here would keep the loader's lock from
+// it (a failure that left the executable's headers unreadable makes every
+// thread's start fault in the loader); the loader's own handler takes it.
+LONG CALLBACK FaultUnderLoaderLock(EXCEPTION_POINTERS* pointers) {
+    const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+    if (!IsHardwareFault(code) || !CallerHoldsLoaderLock() || OnCrashGuardThread() || FailureHandedOver()) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    ShowErrorDialog(pointers, "Exception", code);
+    return EXCEPTION_CONTINUE_SEARCH;  // Debug was chosen
+}
+
 }  // namespace
 
 void LoadRequiredLibraries() {
@@ -71,52 +106,6 @@ void LoadRequiredLibraries() {
             exit(1);
         }
     }
-}
-
-namespace {
-char SymbolsProblemText[160];
-}  // namespace
-
-void InitSymbolHandler() {
-    const DbgHelpFunctions* dbghelp = DbgHelp();
-    if (dbghelp == nullptr) {
-        if (const char* missing = DbgHelpMissingFunction()) {
-            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll has no function %s", missing);
-        } else {
-            snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "dbghelp.dll is not loaded");
-        }
-        CrashGuardState.SymbolsProblem = SymbolsProblemText;
-        return;
-    }
-    char searchPath[1040];
-    char modulePath[PathRoom];
-    if (GetModuleFileNameA(nullptr, modulePath, sizeof modulePath) == 0) {
-        lstrcpynA(searchPath, ".;.\\missions", sizeof searchPath);
-    } else {
-        modulePath[sizeof modulePath - 1] = '\0';  // a cut path comes back unterminated (XP, Wine)
-        char drive[3];
-        char folder[256];
-        char fileName[256];
-        char extension[256];
-        _splitpath_s(modulePath, drive, sizeof drive, folder, sizeof folder, fileName, sizeof fileName, extension,
-                     sizeof extension);
-        snprintf(searchPath, sizeof searchPath, "%s%s;%s%s%s", drive, folder, drive, folder, "missions");
-    }
-    // The options go in before SymInitialize loads the process's modules: Wine's
-    // dbghelp keeps source lines only for modules loaded while SYMOPT_LOAD_LINES is set.
-    DWORD options = dbghelp->SymGetOptions();
-    options &= ~static_cast<DWORD>(SYMOPT_DEFERRED_LOADS | SYMOPT_EXACT_SYMBOLS);
-    options |= SYMOPT_CASE_INSENSITIVE | SYMOPT_LOAD_LINES | SYMOPT_LOAD_ANYTHING | SYMOPT_AUTO_PUBLICS |
-               SYMOPT_NO_PROMPTS;
-    dbghelp->SymSetOptions(options);
-    if (!dbghelp->SymInitialize(CrashGuardState.ProcessHandle, searchPath, TRUE)) {
-        snprintf(SymbolsProblemText, sizeof SymbolsProblemText, "SymInitialize failed with error %lu",
-                 static_cast<unsigned long>(GetLastError()));
-        CrashGuardState.SymbolsProblem = SymbolsProblemText;
-        return;
-    }
-    CrashGuardState.SymbolsReady = true;
-    dbghelp->SymRefreshModuleList(CrashGuardState.ProcessHandle);
 }
 
 BOOL LockExceptionFilter() {
@@ -181,6 +170,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
         InstallTerminateHooks();
         SetUnhandledExceptionFilter(TopLevelFilter);
         LockExceptionFilter();
+        AddVectoredExceptionHandler(1, FaultUnderLoaderLock);
         quillor_platform::SetMessageGuard(GuardMessage);
 
         // A stack overflow on this thread is handled on what is left of its

@@ -8,9 +8,6 @@
 // tells the user and ends the process with exit code 1.
 void LoadRequiredLibraries();
 
-// Sets CrashGuardState.SymbolsReady on success.
-void InitSymbolHandler();
-
 // Writes a jump over SetUnhandledExceptionFilter's entry so that later calls
 // land in IgnoreFilterChange. The memory write's result; 0 when not found.
 BOOL LockExceptionFilter();

@@ -14,7 +14,7 @@ HANDLE Mapping;
 HANDLE FailureEvent;
 HANDLE ShownEvent;
 HANDLE TakeOverEvent;
-HANDLE ReporterProcess;
+HANDLE volatile ReporterProcess;  // written once by the guard's thread, read by failing threads
 
 DWORD HandleValue(HANDLE handle) {
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(handle));
@@ -68,12 +68,14 @@ void StartCrashReporter() {
     // Nothing is inherited: the reporter takes what it needs from this process.
     if (CreateProcessW(program, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
         CloseHandle(started.hThread);
-        ReporterProcess = started.hProcess;
+        InterlockedExchangePointer(const_cast<void**>(reinterpret_cast<void* volatile*>(&ReporterProcess)),
+                                   started.hProcess);
     }
 }
 
 bool CrashReporterRunning() {
-    return ReporterProcess != nullptr && WaitForSingleObject(ReporterProcess, 0) == WAIT_TIMEOUT;
+    HANDLE reporter = ReporterProcess;
+    return reporter != nullptr && WaitForSingleObject(reporter, 0) == WAIT_TIMEOUT;
 }
 
 void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* message, DWORD exitCode,

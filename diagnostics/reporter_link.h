@@ -1,5 +1,6 @@
 // The link between a guarded process and its crash reporter (the same
-// executable, started with --crash-reporter once the first window is up).
+// executable, started with --crash-reporter by the guard's thread as soon as
+// the guard is armed, beside the user interface's start).
 //
 // The link is one block of shared memory made when the guard is armed, so
 // that a failing thread can hand its failure over with nothing but copies into
@@ -22,8 +23,11 @@
 // The one bound of the guard: how long the in-process guard may go without any
 // progress (a report line, a step of its own) before it counts as stuck, on a
 // lock that a failed thread holds, say. Generous: the symbol handler's set-up,
-// the longest step without progress notes, takes about 2 s under Wine. Its
-// only effect is who shows the report; either shows the whole of it.
+// the longest step without progress notes, takes about 2 s under Wine (3.5 s
+// from the reporter, on another process). It decides who shows the report
+// (either shows the whole of it), and, in the reporter, which gives its own
+// set-up of the symbol handler as long, whether the report has its call stack
+// (without it, one line says why).
 constexpr DWORD InProcessStallMs = 20000;
 
 constexpr int LinkMessageSize = 1024;
@@ -72,7 +76,7 @@ ReporterLinkBlock& Link();
 
 // In the guarded process, when the guard is armed: the block and its events.
 bool CreateReporterLink();
-// On the guard's thread once the first window is up: starts the reporter.
+// On the guard's thread, first thing: starts the reporter.
 void StartCrashReporter();
 // True while a reporter waits on the link.
 bool CrashReporterRunning();

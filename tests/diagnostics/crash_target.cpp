@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commdlg.h>
 #include <winternl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,22 @@ DWORD WINAPI HoldHeapLock(void* locked) {
     }
 }
 
+// True once a process that this one started runs (the crash reporter).
+bool AProcessOfOursRuns() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool found = false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry)) {
+        found = entry.th32ParentProcessID == GetCurrentProcessId() && entry.th32ProcessID != GetCurrentProcessId();
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
 __attribute__((noinline)) void FailWhileHeapLocked() {
     HANDLE locked = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(CreateThread(nullptr, 0, HoldHeapLock, locked, 0, nullptr));
@@ -217,6 +234,17 @@ __attribute__((noinline)) void FailHoldingLoaderLock() {
 }
 #pragma GCC diagnostic pop
 
+LONG volatile TlsCallbackFails;
+
+__attribute__((noinline)) void FailInTlsCallback() {
+    WriteThroughNull();
+    asm volatile("");
+}
+
+DWORD WINAPI DoNothing(void*) {
+    return 0;
+}
+
 void OpenFileDialog(HWND owner) {
     Print("file dialog opening\n");
     char fileName[MAX_PATH] = "";
@@ -238,6 +266,13 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
         // setting up the symbol handler.
         if (strstr(GetCommandLineA(), CrashTargetFailAtStart) != nullptr) {
             PostMessageA(dialog, CrashTargetWriteNull, 0, 0);
+        }
+        // Before the window shows: the guard has only its reporter running.
+        if (strstr(GetCommandLineA(), CrashTargetFailHeapLockedAtStart) != nullptr) {
+            while (!AProcessOfOursRuns()) {
+                Sleep(10);
+            }
+            FailWhileHeapLocked();
         }
         return TRUE;
     case CrashTargetWriteNull:
@@ -294,6 +329,13 @@ INT_PTR CALLBACK CrashTargetDialogProc(HWND dialog, UINT message, WPARAM wParam,
     case CrashTargetFaultHoldingLoaderLock:
         FailHoldingLoaderLock();
         return TRUE;
+    case CrashTargetTlsCallbackFault:
+        InterlockedExchange(&TlsCallbackFails, 1);
+        CloseHandle(CreateThread(nullptr, 0, DoNothing, nullptr, 0, nullptr));
+        return TRUE;
+    case CrashTargetDllMainFault:
+        LoadLibraryA("faulting_dllmain.dll");
+        return TRUE;
     case CrashTargetOpenFileDialog:
         OpenFileDialog(dialog);
         return TRUE;
@@ -330,7 +372,18 @@ __attribute__((noinline)) INT_PTR RunCrashTargetDialog(HINSTANCE instance) {
                                    CrashTargetDialogProc, 0);
 }
 
+// The program's own TLS callback: the loader calls it for each thread that
+// starts, holding its lock. Once asked, the next start fails in it.
+void NTAPI CrashTargetTlsCallback(void*, DWORD reason, void*) {
+    if (reason == DLL_THREAD_ATTACH && InterlockedExchange(&TlsCallbackFails, 0) != 0) {
+        FailInTlsCallback();
+    }
+}
+
 }  // namespace
+
+extern "C" __attribute__((section(".CRT$XLY"), used)) const PIMAGE_TLS_CALLBACK CrashTargetTlsCallbackEntry =
+    CrashTargetTlsCallback;
 
 int Run(HINSTANCE instance) {
     _Module.Init(nullptr, instance);

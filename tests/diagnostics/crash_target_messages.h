@@ -49,11 +49,22 @@ constexpr UINT CrashTargetCorruptHeap = WM_APP + 17;
 // Writes through null while holding the loader lock.
 constexpr UINT CrashTargetFaultHoldingLoaderLock = WM_APP + 18;
 
-constexpr int CrashTargetNullCallLine = 43;
-constexpr int CrashTargetNoReturnCallLine = 58;
+// Starts a thread whose start runs the target's TLS callback, which writes
+// through null (FailInTlsCallback), inside the loader's handler.
+constexpr UINT CrashTargetTlsCallbackFault = WM_APP + 19;
+// Loads faulting_dllmain.dll, whose DllMain writes through null.
+constexpr UINT CrashTargetDllMainFault = WM_APP + 20;
+
+constexpr int CrashTargetNullCallLine = 44;
+constexpr int CrashTargetNoReturnCallLine = 59;
 
 // On the command line: write through null as soon as the window is up.
 constexpr char CrashTargetFailAtStart[] = "--fail-at-start";
+
+// On the command line: write through null while another thread holds the
+// process heap's lock, in WM_INITDIALOG, before the window is shown and before
+// the guard has set up its symbol handler, once the crash reporter runs.
+constexpr char CrashTargetFailHeapLockedAtStart[] = "--fail-heap-locked-at-start";
 
 // On the command line: write through null in an atexit handler, or in the
 // destructor of a static object, once the window has closed and Run returned.

@@ -192,6 +192,7 @@ struct WindowSearch {
     const char* Caption;
     HWND Found;  // the first
     int Count;
+    bool HiddenToo = false;  // also windows not (yet) shown
 };
 
 BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
@@ -200,7 +201,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     GetWindowThreadProcessId(window, &owner);
     char caption[256] = "";
     if (std::find(search->Processes.begin(), search->Processes.end(), owner) != search->Processes.end() &&
-        IsWindowVisible(window) &&
+        (search->HiddenToo || IsWindowVisible(window)) &&
         GetWindowTextA(window, caption, sizeof caption) > 0 && strcmp(caption, search->Caption) == 0) {
         if (search->Found == nullptr) {
             search->Found = window;
@@ -210,16 +211,17 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     return TRUE;
 }
 
-WindowSearch FindWindows(ChildProcess& child, const char* caption) {
-    WindowSearch search = {ProcessFamily(child.Id()), caption, nullptr, 0};
+WindowSearch FindWindows(ChildProcess& child, const char* caption, bool hiddenToo = false) {
+    WindowSearch search = {ProcessFamily(child.Id()), caption, nullptr, 0, hiddenToo};
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
     return search;
 }
 
-// A visible top-level window of the child with that caption, or null in time.
-HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs) {
+// A visible top-level window of the child with that caption (or one not shown
+// yet, hiddenToo), or null in time.
+HWND WaitForWindow(ChildProcess& child, const char* caption, DWORD ms = WindowWaitMs, bool hiddenToo = false) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(50)) {
-        if (HWND found = FindWindows(child, caption).Found) {
+        if (HWND found = FindWindows(child, caption, hiddenToo).Found) {
             return found;
         }
         if (child.Exited()) {
@@ -269,8 +271,8 @@ enum class Fault { UiThreadJumpToZero, OtherThreadJumpToZero, TwoThreadsJumpToZe
                    FilterChangeThenOtherThread, FileDialogThenFilterChange, RuntimeCheck, CallNull, NoReturnCall,
                    UiThreadRecursion, OtherThreadRecursion, DeepStack, LoopingFrames, UnreadableHeaders,
                    UncaughtThrow, Abort, PureVirtual, ManyThreadsJumpToZero, AtExitHandler,
-                   StaticDestructor, PaintFault, HeapLockedElsewhere, HeapCorruption, LoaderLockHeld,
-                   UiThreadOverflowWithoutFrames };
+                   StaticDestructor, PaintFault, HeapLockedElsewhere, HeapLockedAtStart, HeapCorruption,
+                   LoaderLockHeld, UiThreadOverflowWithoutFrames, TlsCallbackFault, DllMainFault };
 enum class Close { Quit, Escape };
 
 // How much of the report a row expects: registers and call stack, or neither.
@@ -499,6 +501,8 @@ const PostedFault PostedFaults[] = {
     {Fault::HeapLockedElsewhere, CrashTargetFaultWhileHeapLocked, 0},
     {Fault::HeapCorruption, CrashTargetCorruptHeap, 0},
     {Fault::LoaderLockHeld, CrashTargetFaultHoldingLoaderLock, 0},
+    {Fault::TlsCallbackFault, CrashTargetTlsCallbackFault, 0},
+    {Fault::DllMainFault, CrashTargetDllMainFault, 0},
 };
 
 // The other failures the shown report accounts for: the listed lines and the
@@ -621,16 +625,18 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         ASSERT_TRUE(LoadDbghelpFromItsFile());
     }
     const char* arguments = c.Kind == Fault::FailAtStart        ? CrashTargetFailAtStart
+                            : c.Kind == Fault::HeapLockedAtStart ? CrashTargetFailHeapLockedAtStart
                             : c.Kind == Fault::AtExitHandler    ? CrashTargetFailInAtExit
                             : c.Kind == Fault::StaticDestructor ? CrashTargetFailInStaticDestructor
                                                                 : nullptr;
     ASSERT_TRUE(child.Start(target, arguments))
         << "cannot start " << target << ", error " << GetLastError();
-    HWND window = WaitForWindow(child, TargetCaption.c_str());
+    // A failure before the window shows leaves it made but hidden for good.
+    HWND window = WaitForWindow(child, TargetCaption.c_str(), WindowWaitMs, c.Kind == Fault::HeapLockedAtStart);
     ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"; output: " << child.Output();
     const DWORD uiThreadId = GetWindowThreadProcessId(window, nullptr);
 
-    // A row for the reporter needs it there: it starts once the window is up.
+    // A row for the reporter needs it there: it starts beside the window.
     if (c.UiThreadStops && c.Kind != Fault::UiThreadJumpToZero) {
         for (DWORD start = GetTickCount(); ProcessFamily(child.Id()).size() < 2 && GetTickCount() - start < WindowWaitMs;
              Sleep(50)) {
@@ -660,6 +666,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
         }
         break;
     case Fault::FailAtStart:
+    case Fault::HeapLockedAtStart:
         break;
     case Fault::AtExitHandler:
     case Fault::StaticDestructor:
@@ -801,6 +808,7 @@ TEST_P(GuardFaults, ReportDialogAndExitCode) {
             << shown;
         EXPECT_NE(shown.find("\r\nModules:\r\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find(" " + WindowsPath(TargetPath) + "\r\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("\r\nThis exe is using 0 MB"), std::string::npos) << "a figure not read is not shown";
     } else if (c.Detail == FullReport) {
         EXPECT_NE(shown.find("\r\nRegisters:\r\nEAX:"), std::string::npos) << shown;
         EXPECT_NE(shown.find(stackHeading), std::string::npos) << shown;
@@ -949,6 +957,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "\r\nCall stack: not available, SymInitialize failed with error 50.\r\n"},
                                     {}},
                           "failing"),
+        // The guard's set-up never ends: the reporter takes the failure over,
+        // and its own set-up, which never ends either, is given up.
+        ShownByTheReporter(WithBrokenDbghelp(
+            FaultCase{"SymInitializeNeverReturns", Fault::OwnCodeNullWrite, Close::Quit, "Exception", true,
+                      {"WRITING to 00000000h\r\n",
+                       "\r\nCall stack: not available, the symbol handler did not finish its set-up.\r\n"},
+                      {}},
+            "hanging")),
         FaultCase{"FaultInAtExitHandler", Fault::AtExitHandler, Close::Quit, "Unhandled Exception", true,
                   {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInAtExitHandler+0x"}, {},
                   EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ", FullReport, {}, -1,
@@ -969,6 +985,12 @@ INSTANTIATE_TEST_SUITE_P(
                                       "  CrashTargetDialogProc+0x", "crash_target.cpp line "},
                                      {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
                                      FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"FaultWhileAnotherThreadHoldsTheHeapLockBeforeTheWindowShows",
+                                     Fault::HeapLockedAtStart, Close::Escape, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailWhileHeapLocked+0x",
+                                      "  CrashTargetDialogProc+0x", "crash_target.cpp line "},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
         ShownByTheReporter(FaultCase{"HeapCorruption", Fault::HeapCorruption, Close::Escape, "Exception", true,
                                      {"  CorruptTheHeap+0x", "  CrashTargetDialogProc+0x"}, {},
                                      EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
@@ -976,6 +998,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShownByTheReporter(FaultCase{"FaultHoldingTheLoaderLock", Fault::LoaderLockHeld, Close::Quit, "Exception", true,
                                      {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x",
                                       "  FailHoldingLoaderLock+0x", "  CrashTargetDialogProc+0x"},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        // The loader swallows these: the guard sees them first, and its reporter shows them.
+        ShownByTheReporter(FaultCase{"FaultInATlsCallback", Fault::TlsCallbackFault, Close::Quit, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "  WriteThroughNull+0x", "  FailInTlsCallback+0x",
+                                      "  CrashTargetTlsCallback+0x"},
+                                     {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
+                                     FullReport, {}, -1, true, nullptr, 10}),
+        ShownByTheReporter(FaultCase{"FaultInDllMain", Fault::DllMainFault, Close::Escape, "Exception", true,
+                                     {"WRITING to 00000000h\r\n", "\\faulting_dllmain.dll\r\n",
+                                      "  FailInDllMain+0x"},
                                      {}, EXCEPTION_ACCESS_VIOLATION, "Exception code: C0000005 (ACCESS VIOLATION) ",
                                      FullReport, {}, -1, true, nullptr, 10}),
         ShownByTheReporter(FaultCase{"UiThreadStackOverflowWithoutFramePointers", Fault::UiThreadOverflowWithoutFrames,
