@@ -12,9 +12,12 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +73,7 @@ public:
         DeleteCriticalSection(&lock_);
     }
 
-    bool Start(const std::string& exe, const char* arguments = nullptr) {
+    bool Start(const std::string& exe, const char* arguments = nullptr, DWORD creationFlags = 0) {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE writeEnd = nullptr;
         if (!CreatePipe(&readEnd_, &writeEnd, &inherit, 1 << 16)) {
@@ -85,8 +88,8 @@ public:
         if (arguments != nullptr) {
             commandLine += std::string(" ") + arguments;
         }
-        BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                      &startup, &info_);
+        BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, creationFlags, nullptr,
+                                      nullptr, &startup, &info_);
         CloseHandle(writeEnd);
         if (!started) {
             info_ = {};
@@ -95,6 +98,9 @@ public:
         reader_ = CreateThread(nullptr, 0, &ChildProcess::ReadOutput, this, 0, nullptr);
         return reader_ != nullptr;
     }
+
+    // A child started with CREATE_SUSPENDED runs from here.
+    bool Resume() { return ResumeThread(info_.hThread) != static_cast<DWORD>(-1); }
 
     DWORD Id() const { return info_.dwProcessId; }
     HANDLE Process() const { return info_.hProcess; }
@@ -1096,6 +1102,212 @@ TEST(RequiredLibrary, MissingDbghelpShowsTheMessageAndExitsWithOne) {
         EXPECT_EQ(child.Output(), "") << "nothing of the program ran";
     }
     EXPECT_EQ(exitCode, 1u);
+}
+
+// The link value on the command line of a child's crash reporter
+// ("--crash-reporter PID LINK", PID the child's), read from the reporter's
+// process parameters; 0 until the reporter is there and they can be read.
+DWORD ReporterLinkOf(DWORD reporterId, DWORD childId) {
+    using QueryProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryProcess>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, reporterId);
+    if (query == nullptr || process == nullptr) {
+        if (process != nullptr) {
+            CloseHandle(process);
+        }
+        return 0;
+    }
+    PROCESS_BASIC_INFORMATION basic = {};
+    PEB peb = {};
+    RTL_USER_PROCESS_PARAMETERS parameters = {};
+    std::wstring commandLine;
+    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) == 0 &&
+        ReadProcessMemory(process, basic.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+        ReadProcessMemory(process, peb.ProcessParameters, &parameters, sizeof parameters, nullptr)) {
+        commandLine.resize(parameters.CommandLine.Length / sizeof(wchar_t));
+        if (!ReadProcessMemory(process, parameters.CommandLine.Buffer, &commandLine[0], parameters.CommandLine.Length,
+                               nullptr)) {
+            commandLine.clear();
+        }
+    }
+    CloseHandle(process);
+    size_t option = commandLine.find(L" --crash-reporter ");
+    unsigned long named = 0;
+    unsigned long link = 0;
+    if (option == std::wstring::npos ||
+        swscanf(commandLine.c_str() + option, L" --crash-reporter %lu %lu", &named, &link) != 2 || named != childId) {
+        return 0;
+    }
+    return link;
+}
+
+// The link value of the child's crash reporter once it is there, or 0 in time.
+DWORD WaitForReporterLink(ChildProcess& child) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < WindowWaitMs; Sleep(50)) {
+        std::vector<DWORD> family = ProcessFamily(child.Id());
+        if (family.size() >= 2) {
+            if (DWORD link = ReporterLinkOf(family[1], child.Id())) {
+                return link;
+            }
+        }
+        if (child.Exited()) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The threads of the process that someone has suspended.
+int SuspendedThreads(DWORD processId) {
+    int suspended = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != processId) {
+            continue;
+        }
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            DWORD before = SuspendThread(thread);
+            if (before != static_cast<DWORD>(-1)) {
+                ResumeThread(thread);
+                suspended += before > 0 ? 1 : 0;
+            }
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return suspended;
+}
+
+BOOL CALLBACK CountVisibleWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (IsWindowVisible(window) &&
+        std::find(search->Processes.begin(), search->Processes.end(), owner) != search->Processes.end()) {
+        ++search->Count;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI EndAtOnce(void*) {
+    return 0;
+}
+
+// Process ids come round again soon under Wine: a crash reporter whose
+// process ended before it looked may open the newer process that took the id.
+// It must refuse that one, made after the reporter, and leave it alone, even
+// when its link value is the newer process's own.
+TEST(CrashReporter, RefusesTheNewerProcessThatTookTheIdOfItsEndedOne) {
+    constexpr int MostSteps = 20000;
+    // The link value, a handle value of the guarded process, shifts a little
+    // with the timing of its start: one reporter for each value around the
+    // ended process's, so that one has the newer process's own.
+    constexpr int LinksEachSide = 4;
+    DWORD endedId = 0;
+    DWORD link = 0;
+    std::vector<std::unique_ptr<ChildProcess>> reporters;
+    {
+        ChildProcess ended;
+        ASSERT_TRUE(ended.Start(TargetPath)) << "error " << GetLastError();
+        HWND window = WaitForWindow(ended, TargetCaption.c_str());
+        ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\"";
+        link = WaitForReporterLink(ended);
+        ASSERT_NE(link, 0u) << "no crash reporter beside the target";
+        endedId = ended.Id();
+        HANDLE endedReporter = OpenProcess(SYNCHRONIZE, FALSE, ProcessFamily(endedId).at(1));
+        ASSERT_NE(endedReporter, nullptr);
+        for (int shift = -LinksEachSide; shift <= LinksEachSide; ++shift) {
+            char arguments[64];
+            snprintf(arguments, sizeof arguments, "--crash-reporter %lu %lu", static_cast<unsigned long>(endedId),
+                     static_cast<unsigned long>(link + 4 * shift));
+            reporters.push_back(std::make_unique<ChildProcess>());
+            ASSERT_TRUE(reporters.back()->Start(TargetPath, arguments, CREATE_SUSPENDED)) << "error " << GetLastError();
+        }
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        EXPECT_EQ(ended.WaitForExit(ExitWaitMs), 0u);
+        // Its own reporter lets go of it when it ends.
+        EXPECT_EQ(WaitForSingleObject(endedReporter, ExitWaitMs), WAIT_OBJECT_0);
+        CloseHandle(endedReporter);
+    }  // the last handles of the ended process go with it: its id is free
+
+    // Wine hands freed ids out again in the order it took them back, ids of
+    // threads and processes alike. Threads that end at once walk through them
+    // one by one, each given back once the next one has its id. When the ended
+    // process's id comes up, the walk gives it back right after the one before
+    // it; when that one comes up again, a new process takes the next id. A
+    // thread or process of another program that comes between makes it miss;
+    // the walk then goes on round.
+    std::unique_ptr<ChildProcess> newer;
+    DWORD before = 0;  // the id given back just before the ended process's, once known
+    HANDLE held = nullptr;
+    DWORD heldId = 0;
+    for (int step = 0; step < MostSteps && newer == nullptr; ++step) {
+        DWORD id = 0;
+        HANDLE thread = CreateThread(nullptr, 0, EndAtOnce, nullptr, 0, &id);
+        ASSERT_NE(thread, nullptr) << "cannot start a thread, error " << GetLastError();
+        if (id == before) {
+            auto next = std::make_unique<ChildProcess>();
+            ASSERT_TRUE(next->Start(TargetPath, nullptr, CREATE_SUSPENDED)) << "error " << GetLastError();
+            if (next->Id() == endedId) {
+                newer = std::move(next);
+            }
+            before = 0;
+        }
+        WaitForSingleObject(thread, ExitWaitMs);
+        if (held != nullptr) {
+            CloseHandle(held);
+        }
+        held = thread;
+        if (id == endedId) {
+            CloseHandle(held);
+            held = nullptr;
+            before = heldId;
+        }
+        heldId = id;
+    }
+    if (held != nullptr) {
+        CloseHandle(held);
+    }
+    if (newer == nullptr) {
+        GTEST_SKIP() << "process id " << endedId << " did not come round in " << MostSteps << " ids";
+    }
+    ASSERT_TRUE(newer->Resume());
+    HWND window = WaitForWindow(*newer, TargetCaption.c_str());
+    ASSERT_NE(window, nullptr) << "no window \"" << TargetCaption << "\" of the newer process";
+    // The reporter whose link is the newer process's own: only the age of
+    // the process can tell it that the process is not the one it guards.
+    const DWORD newerLink = WaitForReporterLink(*newer);
+    ASSERT_NE(newerLink, 0u) << "no crash reporter beside the newer process";
+    const long shift = (static_cast<long>(newerLink) - static_cast<long>(link)) / 4;
+    if (newerLink % 4 != link % 4 || shift < -LinksEachSide || shift > LinksEachSide) {
+        GTEST_SKIP() << "the newer process's link value " << newerLink << " is too far from " << link;
+    }
+    ChildProcess& reporter = *reporters[shift + LinksEachSide];
+    for (auto& other : reporters) {
+        if (other.get() != &reporter) {
+            other.reset();
+        }
+    }
+    ASSERT_TRUE(reporter.Resume());
+    EXPECT_EQ(reporter.WaitForExit(ExitWaitMs), 1u) << "the reporter took the newer process for the one it guards";
+    // The newer process goes on as it was: no thread stopped, its window
+    // answers, no window beside it, and it ends as it would have.
+    ASSERT_FALSE(newer->Exited());
+    EXPECT_EQ(SuspendedThreads(newer->Id()), 0);
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, MessageWaitMs, &answer), 0);
+    WindowSearch visible = {ProcessFamily(newer->Id()), nullptr, nullptr, 0};
+    visible.Processes.push_back(reporter.Id());
+    EnumWindows(CountVisibleWindow, reinterpret_cast<LPARAM>(&visible));
+    EXPECT_EQ(visible.Count, 1) << "windows of the newer process and the reporter";
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(newer->WaitForExit(ExitWaitMs), 0u);
 }
 
 }  // namespace
