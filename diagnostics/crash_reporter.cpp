@@ -137,9 +137,10 @@ void TakeOver(HANDLE process, const ReporterLinkBlock& block) {
     TerminateProcess(process, block.ExitCode);
 }
 
-// Process ids come round again soon (at once under Wine): a guarded process
-// that ended before its reporter got this far may have left its id to another
-// process. The one that started this reporter was made before it.
+// Process ids come round again (under Wine, once its table of them is full):
+// a guarded process that ended before its reporter got this far may have left
+// its id to another process. The one that started this reporter was made
+// before it.
 bool MadeBeforeThisProcess(HANDLE process) {
     FILETIME made, ownMade, exited, kernel, user;
     return GetProcessTimes(process, &made, &exited, &kernel, &user) &&

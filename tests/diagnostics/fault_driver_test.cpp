@@ -351,7 +351,7 @@ public:
         folder_ = name;
         std::string dbghelp = WindowsPath(std::string(STAND_IN_DBGHELP_DIR) + "/dbghelp-" + kind + "/dbghelp.dll");
         // A folder of the same name may be left by a driver that was stopped
-        // (Wine hands its process id out again at once): its files are overwritten.
+        // (Wine hands process ids out again): its files are overwritten.
         auto made = [](const std::string& path) {
             return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
         };
@@ -538,7 +538,7 @@ public:
                  InterlockedIncrement(&count));
         path_ = name;
         // A driver that was stopped before it cleaned up leaves its folder,
-        // and Wine hands its process id out again at once.
+        // and Wine hands process ids out again.
         Remove();
         CreateDirectoryA(path_.c_str(), nullptr);
         SetEnvironmentVariableA("LOCALAPPDATA", path_.c_str());
