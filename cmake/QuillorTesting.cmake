@@ -142,7 +142,7 @@ endfunction()
 
 # quillor_add_gtest(NAME SOURCES src... [LIBRARIES lib...] [TIMEOUT s] [RESOURCE_LOCK name...]
 #                   [FIXTURES name...] [NAME_PREFIX p] [WINE_STATE dir WINE_FIXTURE name]
-#                   [PORTABLE_CASES gtest-filter] [COST n])
+#                   [PORTABLE_CASES gtest-filter | CASES gtest-filter] [COST n])
 # A GoogleTest program whose cases ctest lists one by one (quillor_gtest_cases),
 # each with the build kind's prefix (and NAME_PREFIX) and label. Windows cases
 # run in the build tree's prefix and require the wine fixture, or in the prefix
@@ -151,11 +151,15 @@ endfunction()
 # that a parallel ctest runs them one at a time. Cases matching PORTABLE_CASES
 # test logic that is the same on every platform: the native build runs them and
 # the Windows build leaves them out, keeping under Wine what differs there.
+# CASES, where given, are the only cases listed (in every build).
 # COST is ctest's: of the tests ready to run, it starts those of the highest
 # cost first, as long as it has no times of its own from an earlier run.
 function(quillor_add_gtest name)
-    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;PORTABLE_CASES;COST"
+    cmake_parse_arguments(ARG "" "TIMEOUT;NAME_PREFIX;WINE_STATE;WINE_FIXTURE;PORTABLE_CASES;CASES;COST"
         "SOURCES;LIBRARIES;RESOURCE_LOCK;FIXTURES" ${ARGN})
+    if(ARG_CASES AND ARG_PORTABLE_CASES)
+        message(FATAL_ERROR "quillor_add_gtest(${name}): CASES and PORTABLE_CASES do not go together")
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -182,6 +186,8 @@ function(quillor_add_gtest name)
         FIXTURES ${fixtures})
     if(QUILLOR_WINDOWS AND ARG_PORTABLE_CASES)
         quillor_gtest_cases(${name} ${cases} TEST_FILTER "-${ARG_PORTABLE_CASES}" PROPERTIES ${props})
+    elseif(ARG_CASES)
+        quillor_gtest_cases(${name} ${cases} TEST_FILTER "${ARG_CASES}" PROPERTIES ${props})
     else()
         quillor_gtest_cases(${name} ${cases} PROPERTIES ${props})
     endif()
