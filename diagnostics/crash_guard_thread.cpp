@@ -122,7 +122,9 @@ DWORD WINAPI GuardThreadMain(void*) {
     NoteGuardProgress();
     WaitForTheFirstWindow();
     NoteGuardProgress();
+    NoteSettingUpSymbols(true);
     Prepare();
+    NoteSettingUpSymbols(false);
     NoteGuardProgress();
     SetEvent(SettledEvent);
     for (;;) {
@@ -217,6 +219,7 @@ bool StartCrashGuardThread(void (*prepare)()) {
         return false;
     }
     GuardThreadId = id;
+    NoteGuardThread(id);
     ServingThread = GuardThread;
     return true;
 }

@@ -73,16 +73,6 @@ DWORD WINAPI SetUpSymbols(void*) {
     return 0;
 }
 
-// Time the thread has run on the processor, in 100 ns units.
-ULONGLONG RunTime(HANDLE thread) {
-    FILETIME made, ended, kernel, user;
-    if (!GetThreadTimes(thread, &made, &ended, &kernel, &user)) {
-        return 0;
-    }
-    return (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-           (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
-}
-
 // The symbol handler's set-up, on a thread of its own. Its progress is its
 // run on the processor, which a loaded machine slows but never stops: it is
 // given up once it has not run at all for the guard's one bound (a
@@ -94,10 +84,10 @@ void SetUpSymbolsOrGiveUp() {
         InitSymbolHandler();
         return;
     }
-    ULONGLONG ran = RunTime(setUp);
+    ULONGLONG ran = ThreadRunTime(setUp);
     DWORD since = GetTickCount();
     while (WaitForSingleObject(setUp, ProgressLookMs) == WAIT_TIMEOUT) {
-        const ULONGLONG now = RunTime(setUp);
+        const ULONGLONG now = ThreadRunTime(setUp);
         if (now != ran) {
             ran = now;
             since = GetTickCount();

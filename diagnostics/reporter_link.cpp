@@ -106,12 +106,51 @@ void NoteGuardProgress() {
     InterlockedIncrement(&Link().Progress);
 }
 
-GuardProgressWatch::GuardProgressWatch() : seen_(Link().Progress), since_(GetTickCount()) {}
+void NoteGuardThread(DWORD threadId) {
+    Link().GuardThreadId = threadId;
+}
+
+void NoteSettingUpSymbols(bool inside) {
+    InterlockedExchange(&Link().SettingUpSymbols, inside ? 1 : 0);
+}
+
+ULONGLONG ThreadRunTime(HANDLE thread) {
+    FILETIME made, ended, kernel, user;
+    if (thread == nullptr || !GetThreadTimes(thread, &made, &ended, &kernel, &user)) {
+        return 0;
+    }
+    return (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+           (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+}
+
+namespace {
+
+// The guard's thread's time on the processor while it sets up the symbol
+// handler; 0 outside that step.
+ULONGLONG GuardSetUpRunTime() {
+    const ReporterLinkBlock& block = Link();
+    if (block.SettingUpSymbols == 0 || block.GuardThreadId == 0) {
+        return 0;
+    }
+    HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, block.GuardThreadId);
+    const ULONGLONG ran = ThreadRunTime(thread);
+    if (thread != nullptr) {
+        CloseHandle(thread);
+    }
+    return ran;
+}
+
+}  // namespace
+
+GuardProgressWatch::GuardProgressWatch()
+    : seen_(Link().Progress), ran_(GuardSetUpRunTime()), since_(GetTickCount()) {}
 
 bool GuardProgressWatch::Stalled() {
     const LONG now = Link().Progress;
-    if (now != seen_) {
+    const ULONGLONG ran = GuardSetUpRunTime();
+    if (now != seen_ || ran != ran_) {
         seen_ = now;
+        ran_ = ran;
         since_ = GetTickCount();
         return false;
     }

@@ -21,13 +21,13 @@
 #include <windows.h>
 
 // The one bound of the guard: how long the in-process guard may go without any
-// progress (a report line, a step of its own) before it counts as stuck, on a
-// lock that a failed thread holds, say. Generous: the symbol handler's set-up,
-// the longest step without progress notes, takes about 2 s under Wine (3.5 s
-// from the reporter, on another process). It decides who shows the report
-// (either shows the whole of it), and, in the reporter, whose own set-up of
-// the symbol handler is given up once it has not run at all for as long,
-// whether the report has its call stack (without it, one line says why).
+// progress (a report line, a step of its own; inside the symbol handler's
+// set-up, which notes none, its thread's run on the processor) before it
+// counts as stuck, on a lock that a failed thread holds, say. It decides who
+// shows the report (either shows the whole of it), and, in the reporter, whose
+// own set-up of the symbol handler is given up once it has not run at all for
+// as long, whether the report has its call stack (without it, one line says
+// why). A set-up takes about 2 s under Wine (3.5 s from the reporter).
 constexpr DWORD InProcessStallMs = 20000;
 
 constexpr int LinkMessageSize = 1024;
@@ -65,6 +65,10 @@ struct ReporterLinkBlock {
     DWORD ReportFile;
     char ReportFilePath[LinkReportFilePathSize];
     LONG volatile TakenOver;  // the reporter shows the failure
+    // The guard's own thread, and whether it is setting up the symbol handler,
+    // the one step that notes no progress of its own.
+    DWORD GuardThreadId;
+    LONG volatile SettingUpSymbols;
     // The error dialog that shows the report (a window of the process that shows it).
     DWORD volatile ErrorDialog;
     LONG volatile ReportShown;
@@ -91,8 +95,13 @@ void HandFailureToReporter(const EXCEPTION_POINTERS* pointers, const char* messa
 void AskReporterToTakeOver();
 // A step of the in-process guard; the reporter watches for them.
 void NoteGuardProgress();
+// The guard's thread, made, and inside the symbol handler's set-up or out of it.
+void NoteGuardThread(DWORD threadId);
+void NoteSettingUpSymbols(bool inside);
 // Watches those steps from its making: Stalled() is true once the guard has
-// made none for InProcessStallMs.
+// made none for InProcessStallMs. Inside the symbol handler's set-up, which
+// notes none, the guard's thread running on the processor counts as progress:
+// a loaded machine slows that set-up, a lock that a failed thread holds stops it.
 class GuardProgressWatch {
 public:
     GuardProgressWatch();
@@ -100,8 +109,12 @@ public:
 
 private:
     LONG seen_;
+    ULONGLONG ran_;
     DWORD since_;
 };
+
+// Time the thread has run on the processor, in 100 ns units (0 when unknown).
+ULONGLONG ThreadRunTime(HANDLE thread);
 // The error dialog shows the report: the failing thread and the reporter
 // stop waiting for it, and later failures are posted to the dialog.
 void MarkReportShown(HWND dialog);
