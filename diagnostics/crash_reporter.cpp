@@ -84,14 +84,9 @@ void SetUpSymbolsOrGiveUp() {
         InitSymbolHandler();
         return;
     }
-    ULONGLONG ran = ThreadRunTime(setUp);
-    DWORD since = GetTickCount();
+    StallWatch run(ThreadRunTime(setUp));
     while (WaitForSingleObject(setUp, ProgressLookMs) == WAIT_TIMEOUT) {
-        const ULONGLONG now = ThreadRunTime(setUp);
-        if (now != ran) {
-            ran = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= InProcessStallMs) {
+        if (run.Stalled(ThreadRunTime(setUp))) {
             CurrentReport().WithoutSymbols = true;
             break;
         }

@@ -142,19 +142,25 @@ ULONGLONG GuardSetUpRunTime() {
 
 }  // namespace
 
-GuardProgressWatch::GuardProgressWatch()
-    : seen_(Link().Progress), ran_(GuardSetUpRunTime()), since_(GetTickCount()) {}
+StallWatch::StallWatch(ULONGLONG first) : seen_(first), since_(GetTickCount()) {}
 
-bool GuardProgressWatch::Stalled() {
-    const LONG now = Link().Progress;
-    const ULONGLONG ran = GuardSetUpRunTime();
-    if (now != seen_ || ran != ran_) {
-        seen_ = now;
-        ran_ = ran;
+bool StallWatch::Stalled(ULONGLONG reading) {
+    if (reading != seen_) {
+        seen_ = reading;
         since_ = GetTickCount();
         return false;
     }
     return GetTickCount() - since_ >= InProcessStallMs;
+}
+
+GuardProgressWatch::GuardProgressWatch()
+    : steps_(static_cast<ULONG>(Link().Progress)), setUpRun_(GuardSetUpRunTime()) {}
+
+bool GuardProgressWatch::Stalled() {
+    // Both are read every time: either one changing is progress.
+    const bool noSteps = steps_.Stalled(static_cast<ULONG>(Link().Progress));
+    const bool noSetUpRun = setUpRun_.Stalled(GuardSetUpRunTime());
+    return noSteps && noSetUpRun;
 }
 
 void MarkReportShown(HWND dialog) {

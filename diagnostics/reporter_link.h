@@ -98,6 +98,19 @@ void NoteGuardProgress();
 // The guard's thread, made, and inside the symbol handler's set-up or out of it.
 void NoteGuardThread(DWORD threadId);
 void NoteSettingUpSymbols(bool inside);
+// The guard's one rule for being stuck: Stalled(reading) is true once the
+// readings it is given (a count of steps, a thread's time on the processor)
+// have stayed the same for InProcessStallMs since the first one.
+class StallWatch {
+public:
+    explicit StallWatch(ULONGLONG first);
+    bool Stalled(ULONGLONG reading);
+
+private:
+    ULONGLONG seen_;
+    DWORD since_;
+};
+
 // Watches those steps from its making: Stalled() is true once the guard has
 // made none for InProcessStallMs. Inside the symbol handler's set-up, which
 // notes none, the guard's thread running on the processor counts as progress:
@@ -108,9 +121,8 @@ public:
     bool Stalled();
 
 private:
-    LONG seen_;
-    ULONGLONG ran_;
-    DWORD since_;
+    StallWatch steps_;
+    StallWatch setUpRun_;
 };
 
 // Time the thread has run on the processor, in 100 ns units (0 when unknown).
