@@ -24,7 +24,6 @@ struct FailureRequest {
     DWORD ThreadId;
 };
 
-
 HANDLE GuardThread;
 DWORD volatile GuardThreadId;
 DWORD volatile StandInThreadId;
@@ -45,7 +44,6 @@ LONG volatile FailingThreadId;
 LONG volatile RequestState;
 LONG volatile Choice;
 FailureRequest Request;
-
 
 void Serve() {
     NoteGuardProgress();

@@ -1,6 +1,6 @@
 // The crash guard's own thread, and the policy of who shows a failure: the
 // top of the diagnostics layer (capture, report and presentation lie below).
-// The crash guard's own thread. Made when the guard is armed, it first starts
+// The thread is made when the guard is armed. It first starts
 // the crash reporter, then sets up the symbol handler once the user-interface
 // thread has shown its first window (that work stays off the path to it), then
 // waits for a failure. A failing thread hands its EXCEPTION_POINTERS over and

@@ -366,7 +366,6 @@ void WriteSystemVersion() {
 
 }  // namespace
 
-
 void WriteOtherFailures() {
     const ReporterLinkBlock& link = Link();
     ReportRecord& report = CurrentReport();
@@ -631,7 +630,6 @@ const IMAGE_RESOURCE_DIRECTORY_ENTRY* ResourceEntries(const BYTE* root, DWORD of
 ImageFacts ReadImageFacts(const BYTE* base) {
     return ReadImageFacts(GetCurrentProcess(), base);
 }
-
 
 ImageFacts ReadImageFacts(HANDLE process, const BYTE* base) {
     static BYTE headerCopy[CopiedHeadersSize];

@@ -14,7 +14,7 @@ constexpr unsigned MaxCountedFrames = 1000000;
 
 // The report reads the process of CrashGuardState.ProcessHandle: this one, or,
 // in the crash reporter, the failed process it took over. Whose failure it is
-// (process, thread) the report's record says (CurrentReport ()).
+// (process, thread) the report's record says (CurrentReport()).
 
 // The lines for failures of other threads (kept in the reporter link) that
 // are not in the report yet.
