@@ -1034,6 +1034,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The names and lines of the reports above come from the PDB beside the
 // program alone: the program itself carries no DWARF.
+// Where the report's folder cannot be made (a file of that name is in the
+// way), the report says so, naming the folder and the error, and the dialog
+// shows it all the same; the file in the way is left as it was.
+TEST(ReportFile, AFolderThatCannotBeMadeIsNamedInTheReportAndNothingIsOverwritten) {
+    if (!TargetIsCrashTarget) {
+        GTEST_SKIP() << "needs crash_target.exe's --fail-at-start";
+    }
+    ReportFolder reports;
+    const std::string inTheWay = reports.Path() + "\\Quillor";
+    HANDLE file = CreateFileA(inTheWay.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "kept", 4, &written, nullptr));
+    CloseHandle(file);
+
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(TargetPath, CrashTargetFailAtStart)) << "error " << GetLastError();
+    HWND dialog = WaitForWindow(child, "Quillor : Error", DialogWaitMs);
+    ASSERT_NE(dialog, nullptr) << "no error dialog; output: " << child.Output();
+    DWORD_PTR answered = 0;
+    SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, WindowWaitMs, &answered);
+    const std::string shown = ControlText(GetDlgItem(dialog, 7));
+    HWND quit = GetDlgItem(dialog, IDCANCEL);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(quit));
+    EXPECT_EQ(child.WaitForExit(ExitWaitMs), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+
+    const std::string notSaved = "\r\nThis report could not be saved in \"" + reports.Reports() + "\": error " +
+                                 std::to_string(ERROR_PATH_NOT_FOUND) + ".\r\n";
+    EXPECT_NE(shown.find(notSaved), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("This report is saved in"), std::string::npos) << shown;
+    std::string problem;
+    EXPECT_EQ(ReportFromOutput(child.Output(), problem), shown) << "standard output carries the same report";
+    EXPECT_EQ(problem, "");
+
+    file = CreateFileA(inTheWay.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char kept[16] = "";
+    DWORD got = 0;
+    ReadFile(file, kept, sizeof kept, &got, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(kept, got), "kept");
+    DeleteFileA(inTheWay.c_str());
+}
+
 TEST(DebugInformation, ProgramCarriesNoDwarfAndNamesThePdbBesideIt) {
 #ifndef QUILLOR_PDB_DEBUG_INFORMATION
     GTEST_SKIP() << "this build keeps DWARF 4 in the executable";
